@@ -1,0 +1,125 @@
+#include "platform/application.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "platform/form.h"
+#include "platform/qt_bridge.h"
+
+namespace platform {
+
+TApplication* Application = nullptr;
+
+struct TApplication::Impl {
+  std::unique_ptr<QApplication> ownedQt;
+  std::vector<TForm*> forms;
+  bool terminated = false;
+  bool reportOpen = false;
+  int suppressed = 0;
+  ErrorReportHook hook;
+};
+
+TApplication::TApplication(int& argc, char** argv) : d_(std::make_unique<Impl>()) {
+  if (!QApplication::instance()) d_->ownedQt = std::make_unique<QApplication>(argc, argv);
+  Application = this;
+}
+
+TApplication::~TApplication() {
+  while (!d_->forms.empty()) DestroyForm(d_->forms.back());
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() {
+  // Closing the last window must not end the loop by itself: the main form
+  // ends it explicitly, so that the forms are destroyed in order.
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void TApplication::Adopt(TForm* form) {
+  d_->forms.push_back(form);
+  Dispatch([form] { form->DoCreate(); });
+}
+
+void TApplication::Run() {
+  if (TForm* main = MainForm(); main && !d_->terminated) {
+    main->Show();
+    QApplication::exec();
+  }
+  d_->terminated = true;
+  while (!d_->forms.empty()) DestroyForm(d_->forms.back());
+}
+
+void TApplication::Terminate() {
+  d_->terminated = true;
+  QApplication::exit(0);
+}
+
+bool TApplication::Terminated() const { return d_->terminated; }
+
+TForm* TApplication::MainForm() const { return d_->forms.empty() ? nullptr : d_->forms.front(); }
+
+void TApplication::DestroyForm(TForm* form) {
+  auto& forms = d_->forms;
+  forms.erase(std::remove(forms.begin(), forms.end(), form), forms.end());
+  form->Hide();
+  Dispatch([form] { form->DoDestroy(); });
+  delete form;
+}
+
+std::string TApplication::Title() const {
+  return TitleFromExecutablePath(QCoreApplication::applicationFilePath().toStdString());
+}
+
+void TApplication::SetErrorReportHook(ErrorReportHook hook) { d_->hook = std::move(hook); }
+
+int TApplication::SuppressedErrorCount() const { return d_->suppressed; }
+
+void TApplication::ShowException(const std::exception& error) {
+  if (d_->reportOpen) {
+    ++d_->suppressed;
+    return;
+  }
+  d_->reportOpen = true;
+  const std::string caption = Title();
+  const std::string text = WithFullStop(error.what());
+  if (d_->hook) {
+    d_->hook(caption, text);
+  } else {
+    QWidget* parent = nullptr;
+    if (TForm* main = MainForm(); main && main->Visible()) parent = NativeWidget(*main);
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption),
+                    QString::fromStdString(text), QMessageBox::Ok, parent);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+  }
+  d_->reportOpen = false;
+}
+
+bool Dispatch(const std::function<void()>& handler) {
+  try {
+    handler();
+    return true;
+  } catch (const std::exception& error) {
+    if (Application) Application->ShowException(error);
+  } catch (...) {
+    if (Application) Application->ShowException(std::runtime_error("Unknown error"));
+  }
+  return false;
+}
+
+std::string WithFullStop(std::string message) {
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
+  return message;
+}
+
+std::string TitleFromExecutablePath(std::string_view path) {
+  QString name = QFileInfo(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()))).fileName();
+  if (const qsizetype dot = name.indexOf(u'.'); dot >= 0) name.truncate(dot);
+  if (name.isEmpty()) return {};
+  return (name.left(1) + name.mid(1).toLower()).toStdString();
+}
+
+}  // namespace platform

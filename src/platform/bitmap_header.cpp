@@ -1,0 +1,86 @@
+#include "platform/bitmap_header.h"
+
+namespace platform {
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+
+std::uint16_t U16(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
+         (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+bool KnownHeaderSize(std::uint32_t size) {
+  // 12: OS/2 1.x core header; 16 to 64: OS/2 2.x; 40, 52, 56, 108, 124:
+  // the Windows info header and its later versions.
+  return size == 12 || (size >= 16 && size <= 64) || size == 108 || size == 124;
+}
+
+bool KnownBitCount(std::uint16_t bits) {
+  switch (bits) {
+    case 1: case 2: case 4: case 8: case 16: case 24: case 32: case 64:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+BitmapHeaderVerdict CheckBitmapHeader(std::span<const std::uint8_t> file, BitmapHeaderInfo* out) {
+  if (file.empty()) return BitmapHeaderVerdict::Empty;
+  if (file.size() < kFileHeaderSize) return BitmapHeaderVerdict::TooShort;
+  if (file[0] != 'B' || file[1] != 'M') return BitmapHeaderVerdict::NotValid;
+  if (static_cast<std::int64_t>(file.size()) > kMaxBitmapFileBytes) return BitmapHeaderVerdict::NotValid;
+  if (file.size() < kFileHeaderSize + 4) return BitmapHeaderVerdict::NotValid;
+
+  BitmapHeaderInfo info;
+  info.headerSize = U32(file, kFileHeaderSize);
+  if (!KnownHeaderSize(info.headerSize) || file.size() < kFileHeaderSize + info.headerSize)
+    return BitmapHeaderVerdict::NotValid;
+
+  const std::size_t h = kFileHeaderSize;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::uint16_t planes = 0;
+  if (info.headerSize == 12) {
+    width = U16(file, h + 4);
+    height = U16(file, h + 6);
+    planes = U16(file, h + 8);
+    info.bitCount = U16(file, h + 10);
+  } else {
+    width = static_cast<std::int32_t>(U32(file, h + 4));
+    height = static_cast<std::int32_t>(U32(file, h + 8));
+    planes = U16(file, h + 12);
+    info.bitCount = U16(file, h + 14);
+    info.compression = info.headerSize >= 20 ? U32(file, h + 16) : 0;
+  }
+  if (height < 0) {
+    info.topDown = true;
+    height = -height;
+  }
+  if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide)
+    return BitmapHeaderVerdict::NotValid;
+  if (width * height > kMaxBitmapPixels) return BitmapHeaderVerdict::NotValid;
+  if (planes != 1 || !KnownBitCount(info.bitCount)) return BitmapHeaderVerdict::NotValid;
+
+  // Uncompressed rows (plain or bit fields) must all be in the file: a
+  // header that promises more than the file holds is refused before the
+  // decoder allocates the picture.
+  const bool uncompressed = info.compression == 0 || info.compression == 3 || info.compression == 6;
+  if (uncompressed) {
+    const std::int64_t rowBytes = ((width * info.bitCount + 31) / 32) * 4;
+    if (rowBytes * height > static_cast<std::int64_t>(file.size())) return BitmapHeaderVerdict::NotValid;
+  }
+
+  info.width = static_cast<std::int32_t>(width);
+  info.height = static_cast<std::int32_t>(height);
+  if (out) *out = info;
+  return BitmapHeaderVerdict::Acceptable;
+}
+
+}  // namespace platform

@@ -1,0 +1,185 @@
+#include "platform/canvas.h"
+
+#include <algorithm>
+#include <optional>
+
+#include <QApplication>
+#include <QPainter>
+#include <QPalette>
+
+#include "platform/bitmap.h"
+#include "platform/qt_bridge.h"
+
+namespace platform {
+
+struct TCanvas::Impl {
+  QImage* image = nullptr;
+  std::function<void(const QRect&)> touched;
+  std::optional<QRegion> clip;
+
+  /// Starts a painter on the image with our raster settings, or returns
+  /// false when there is nothing to draw on.
+  bool Begin(QPainter& painter) {
+    if (!image || image->isNull()) return false;
+    painter.begin(image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (clip) painter.setClipRegion(*clip);
+    return true;
+  }
+
+  void Touched(const QRect& r) {
+    if (!image) return;
+    QRect visible = r & image->rect();
+    if (clip) visible &= clip->boundingRect();
+    if (!visible.isEmpty() && touched) touched(visible);
+  }
+};
+
+namespace {
+
+QRect Normalised(int x1, int y1, int x2, int y2) {
+  return QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1));
+}
+
+QPen MakePen(const TPen& pen) {
+  const int width = std::max(pen.Width(), 1);
+  // A one-pixel line with flat ends leaves its end point undrawn; a wide
+  // pen has round ends and joins, as classic geometric pens do.
+  QPen result(ToQColor(pen.Color()), width <= 1 ? 0 : width, Qt::SolidLine,
+              width <= 1 ? Qt::FlatCap : Qt::RoundCap, Qt::RoundJoin);
+  return result;
+}
+
+}  // namespace
+
+TCanvas::TCanvas() : d_(std::make_unique<Impl>()) {}
+TCanvas::~TCanvas() = default;
+
+void TCanvas::FillRect(const TRect& r) {
+  if (brush_.Style() == TBrushStyle::bsClear || r.Right <= r.Left || r.Bottom <= r.Top) return;
+  QPainter painter;
+  if (!d_->Begin(painter)) return;
+  const QRect rect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+  painter.fillRect(rect, ToQColor(brush_.Color()));
+  painter.end();
+  d_->Touched(rect);
+}
+
+void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
+  const QRect box = Normalised(x1, y1, x2, y2);
+  if (box.width() < 1 || box.height() < 1) return;
+  QPainter painter;
+  if (!d_->Begin(painter)) return;
+  const QPen pen = MakePen(pen_);
+  painter.setPen(pen);
+  if (brush_.Style() == TBrushStyle::bsSolid)
+    painter.setBrush(ToQColor(brush_.Color()));
+  else
+    painter.setBrush(Qt::NoBrush);
+  // The outline runs through the centres of the box's outermost pixels.
+  painter.drawEllipse(QRectF(box.left(), box.top(), box.width() - 1, box.height() - 1));
+  painter.end();
+  const int grow = pen.width() / 2 + 1;
+  d_->Touched(box.adjusted(-grow, -grow, grow, grow));
+}
+
+void TCanvas::MoveTo(int x, int y) { penPos_ = {x, y}; }
+
+void TCanvas::LineTo(int x, int y) {
+  const TPoint from = penPos_;
+  penPos_ = {x, y};
+  QPainter painter;
+  if (!d_->Begin(painter)) return;
+  const QPen pen = MakePen(pen_);
+  painter.setPen(pen);
+  if (from.X == x && from.Y == y) {
+    // A line of no length: a wide pen leaves its round dot, a thin one nothing.
+    if (pen.width() > 1) painter.drawPoint(QPointF(x, y));
+  } else {
+    painter.drawLine(QPoint(from.X, from.Y), QPoint(x, y));
+  }
+  painter.end();
+  const int grow = pen.width() / 2 + 2;
+  d_->Touched(Normalised(from.X, from.Y, x + 1, y + 1).adjusted(-grow, -grow, grow, grow));
+}
+
+void TCanvas::Draw(int x, int y, const TBitmap* bitmap) {
+  if (!bitmap || bitmap->Empty()) return;
+  QPainter painter;
+  if (!d_->Begin(painter)) return;
+  const QImage& image = ImageOf(*bitmap);
+  const QRect target(x, y, image.width(), image.height());
+  switch (copyMode_) {
+    case cmBlackness: painter.fillRect(target, Qt::black); break;
+    case cmWhiteness: painter.fillRect(target, Qt::white); break;
+    default: {
+      QPainter::CompositionMode mode = QPainter::CompositionMode_Source;
+      if (copyMode_ == cmSrcPaint) mode = QPainter::RasterOp_SourceOrDestination;
+      if (copyMode_ == cmSrcAnd) mode = QPainter::RasterOp_SourceAndDestination;
+      if (copyMode_ == cmSrcInvert) mode = QPainter::RasterOp_SourceXorDestination;
+      if (copyMode_ == cmNotSrcCopy) mode = QPainter::RasterOp_NotSource;
+      painter.setCompositionMode(mode);
+      painter.drawImage(x, y, image);
+    }
+  }
+  painter.end();
+  d_->Touched(target);
+}
+
+TColor TCanvas::Pixel(int x, int y) const {
+  if (!d_->image || !d_->image->valid(x, y)) return -1;
+  const QRgb rgb = d_->image->pixel(x, y);
+  return RGBColor(qRed(rgb), qGreen(rgb), qBlue(rgb));
+}
+
+int TCanvas::Width() const { return d_->image ? d_->image->width() : 0; }
+int TCanvas::Height() const { return d_->image ? d_->image->height() : 0; }
+
+void AttachCanvas(TCanvas& canvas, QImage* image, std::function<void(const QRect&)> touched) {
+  canvas.impl()->image = image;
+  canvas.impl()->touched = std::move(touched);
+}
+
+void SetCanvasClip(TCanvas& canvas, const QRegion* clip) {
+  if (clip)
+    canvas.impl()->clip = *clip;
+  else
+    canvas.impl()->clip.reset();
+}
+
+QColor ToQColor(TColor color) {
+  if (color >= 0) return QColor(RedOf(color), GreenOf(color), BlueOf(color));
+  // System colours by their index in the classic table, each mapped to the
+  // nearest role of the desktop's palette.
+  const QPalette palette = QApplication::palette();
+  switch (color & 0xFF) {
+    case 0: return palette.color(QPalette::Button);          // scroll bar
+    case 1: return palette.color(QPalette::Window);          // desktop
+    case 2: case 27: return palette.color(QPalette::Highlight);  // active caption
+    case 3: case 28: return palette.color(QPalette::Inactive, QPalette::Highlight);
+    case 4: case 30: return palette.color(QPalette::Window);     // menu, menu bar
+    case 5: return palette.color(QPalette::Base);            // window
+    case 6: return palette.color(QPalette::Shadow);          // window frame
+    case 7: return palette.color(QPalette::WindowText);      // menu text
+    case 8: return palette.color(QPalette::Text);            // window text
+    case 9: return palette.color(QPalette::HighlightedText); // caption text
+    case 10: case 11: return palette.color(QPalette::Mid);   // borders
+    case 12: return palette.color(QPalette::Mid);            // application workspace
+    case 13: case 29: return palette.color(QPalette::Highlight);
+    case 14: return palette.color(QPalette::HighlightedText);
+    case 15: return palette.color(QPalette::Button);         // button face
+    case 16: return palette.color(QPalette::Dark);           // button shadow
+    case 17: return palette.color(QPalette::Disabled, QPalette::Text);  // grey text
+    case 18: return palette.color(QPalette::ButtonText);
+    case 19: return palette.color(QPalette::Inactive, QPalette::HighlightedText);
+    case 20: return palette.color(QPalette::Light);          // button highlight
+    case 21: return palette.color(QPalette::Shadow);         // dark 3-D shadow
+    case 22: return palette.color(QPalette::Midlight);       // 3-D light
+    case 23: return palette.color(QPalette::ToolTipText);
+    case 24: return palette.color(QPalette::ToolTipBase);
+    case 26: return palette.color(QPalette::Link);           // hot light
+    default: return QColor(Qt::black);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,374 @@
+#include "platform/form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+
+#include "platform/application.h"
+#include "platform/canvas.h"
+#include "platform/key_mapping.h"
+#include "platform/menus.h"
+#include "platform/qt_bridge.h"
+
+namespace platform {
+namespace {
+
+constexpr int kFrameChecks = 40;       // look for the window manager's frame this often...
+constexpr int kFrameCheckPeriodMs = 50;  // ...this far apart, then stop
+
+/// The client area: a retained image of its size, shown on screen.
+class ClientArea final : public QWidget {
+public:
+  ClientArea(TForm* form, QWidget* parent) : QWidget(parent), form_(form) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_StaticContents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(false);
+    AttachCanvas(canvas_, &surface_, [this](const QRect& r) { Touched(r); });
+  }
+
+  TCanvas& Canvas() { return canvas_; }
+  QImage& Surface() { return surface_; }
+
+  void SetColor(const QColor& color) { color_ = color; }
+
+  /// Prepares the surface for a size before the widget has one of its own
+  /// (a hidden window), so that handlers can draw from the start.
+  void PrepareSurface(const QSize& size) { Resurface(size); }
+
+  /// The whole client area is to be treated as uncovered by the window
+  /// system at the next paint (restore after minimising).
+  void ExposeAll() {
+    pendingExpose_ = QRegion(rect());
+    update();
+  }
+
+protected:
+  void paintEvent(QPaintEvent* event) override {
+    const QRegion region = event->region();
+    const QRegion exposed = (region - ownDirty_) | (pendingExpose_ & region);
+    ownDirty_ -= region;
+    pendingExpose_ -= region;
+    if (!exposed.isEmpty()) {
+      {
+        QPainter erase(&surface_);
+        erase.setClipRegion(exposed);
+        erase.fillRect(surface_.rect(), color_);
+      }
+      if (form_->OnPaint) {
+        painting_ = true;
+        SetCanvasClip(canvas_, &exposed);
+        Dispatch([this] { form_->OnPaint(form_); });
+        SetCanvasClip(canvas_, nullptr);
+        painting_ = false;
+      }
+    }
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : region) painter.drawImage(r, surface_, r);
+  }
+
+  void resizeEvent(QResizeEvent* event) override {
+    if (event->size() != surface_.size()) Resurface(event->size());
+    if (form_->OnResize) Dispatch([this] { form_->OnResize(form_); });
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    std::uint16_t key = VirtualKeyFromQt(event->key(), event->modifiers() & Qt::KeypadModifier);
+    const TShiftState shift{bool(event->modifiers() & Qt::ShiftModifier), bool(event->modifiers() & Qt::ControlModifier),
+                            bool(event->modifiers() & Qt::AltModifier)};
+    if (form_->OnKeyDown) Dispatch([&] { form_->OnKeyDown(form_, key, shift); });
+    event->accept();
+  }
+
+  // Tab reaches the key handler like any other key: there is nothing to
+  // move the focus to.
+  bool focusNextPrevChild(bool) override { return false; }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) leftPressed_ = true;
+  }
+
+  // The second press of a double click starts no click of its own.
+  void mouseDoubleClickEvent(QMouseEvent*) override {}
+
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton || !leftPressed_) return;
+    leftPressed_ = false;
+    if (rect().contains(event->position().toPoint()) && form_->OnClick) Dispatch([this] { form_->OnClick(form_); });
+  }
+
+private:
+  void Resurface(const QSize& size) {
+    QImage next(size.expandedTo(QSize(0, 0)), QImage::Format_RGB32);
+    next.fill(color_);
+    if (!surface_.isNull()) {
+      QPainter copy(&next);
+      copy.setCompositionMode(QPainter::CompositionMode_Source);
+      copy.drawImage(0, 0, surface_);
+    }
+    surface_ = std::move(next);
+    const QRegion inside(surface_.rect());
+    ownDirty_ &= inside;
+    pendingExpose_ &= inside;
+  }
+
+  void Touched(const QRect& r) {
+    if (painting_) return;  // inside paintEvent: this paint shows it
+    ownDirty_ |= r;
+    update(r);
+  }
+
+  TForm* form_;
+  TCanvas canvas_;
+  QImage surface_;
+  QColor color_{Qt::black};
+  QRegion ownDirty_;       // asked for by our own drawing
+  QRegion pendingExpose_;  // uncovered by the window system, to be erased
+  bool painting_ = false;
+  bool leftPressed_ = false;
+};
+
+/// The top-level window: menu bar above, client area below.
+class FormWindow final : public QWidget {
+public:
+  explicit FormWindow(TForm* form) : form_(form) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    menuBar_ = new QMenuBar(this);
+    layout->setMenuBar(menuBar_);
+    client_ = new ClientArea(form, this);
+    layout->addWidget(client_);
+    setFocusProxy(client_);
+    menuBar_->hide();  // until a menu is set
+  }
+
+  ClientArea* Client() const { return client_; }
+  QMenuBar* MenuBar() const { return menuBar_; }
+
+  void SetOuterBounds(const QRect& outer) {
+    outer_ = outer;
+    frameCorrected_ = false;
+    const QMargins m = FrameMargins();
+    move(outer.topLeft());
+    resize(outer.width() - m.left() - m.right(), outer.height() - m.top() - m.bottom());
+    if (!isVisible()) client_->PrepareSurface(ExpectedClientSize());
+  }
+
+  /// The client size the layout will give once the window is laid out.
+  QSize ExpectedClientSize() const {
+    const int menu = menuBar_->isHidden() ? 0 : menuBar_->sizeHint().height();
+    return QSize(width(), std::max(height() - menu, 0));
+  }
+
+  /// Puts focus back on the play area once a menu has closed: a menu bar
+  /// left in keyboard navigation would otherwise swallow the next arrow key.
+  void ReturnFocusSoon() {
+    QTimer::singleShot(0, this, [this] {
+      if (isActiveWindow() && !QApplication::activePopupWidget()) client_->setFocus(Qt::OtherFocusReason);
+    });
+  }
+
+  void StartFrameChecks() {
+    framesChecked_ = 0;
+    CheckFrame();
+  }
+
+protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->accept();
+    if (Application && Application->MainForm() == form_) Application->Terminate();
+  }
+
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::WindowStateChange) {
+      auto* change = static_cast<QWindowStateChangeEvent*>(event);
+      if ((change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized)) client_->ExposeAll();
+    }
+    QWidget::changeEvent(event);
+  }
+
+private:
+  QMargins FrameMargins() const {
+    const QWindow* window = windowHandle();
+    return window && isVisible() ? window->frameMargins() : QMargins();
+  }
+
+  // Once the window manager has framed the window, the frame is known:
+  // correct the size so that the outer size is the one asked for, and put
+  // the frame at its place.
+  void CheckFrame() {
+    if (frameCorrected_ || !isVisible()) return;
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+    const QMargins m = FrameMargins();
+    if (!m.isNull()) {
+      frameCorrected_ = true;
+      const QSize inner(outer_.width() - m.left() - m.right(), outer_.height() - m.top() - m.bottom());
+      if (size() != inner) resize(inner);
+      if (frameGeometry().topLeft() != outer_.topLeft()) move(outer_.topLeft());
+      return;
+    }
+    if (++framesChecked_ < kFrameChecks) QTimer::singleShot(kFrameCheckPeriodMs, this, [this] { CheckFrame(); });
+  }
+
+  TForm* form_;
+  QMenuBar* menuBar_;
+  ClientArea* client_;
+  QRect outer_;
+  bool frameCorrected_ = false;
+  int framesChecked_ = 0;
+};
+
+}  // namespace
+
+struct TForm::Impl {
+  FormWindow* window = nullptr;
+  TMainMenu* menu = nullptr;
+  TColor color = clBtnFace;
+  TFont font;
+  std::string caption;
+};
+
+TForm::TForm() : TComponent(nullptr), d_(std::make_unique<Impl>()) {
+  d_->window = new FormWindow(this);
+  SetColor(d_->color);
+  SetBounds(0, 0, 320, 240);
+}
+
+TForm::~TForm() {
+  // Components (menus, timers) go first, by TComponent; the Qt window after.
+  delete d_->window;
+}
+
+void TForm::SetCaption(const std::string& caption) {
+  d_->caption = caption;
+  d_->window->setWindowTitle(QString::fromStdString(caption));
+}
+
+std::string TForm::Caption() const { return d_->caption; }
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+  d_->window->SetOuterBounds(QRect(left, top, width, height));
+}
+
+int TForm::Left() const { return d_->window->frameGeometry().left(); }
+int TForm::Top() const { return d_->window->frameGeometry().top(); }
+int TForm::Width() const { return d_->window->frameGeometry().width(); }
+int TForm::Height() const { return d_->window->frameGeometry().height(); }
+
+void TForm::SetColor(TColor color) {
+  d_->color = color;
+  d_->window->Client()->SetColor(ToQColor(color));
+}
+
+TColor TForm::Color() const { return d_->color; }
+
+void TForm::SetFont(const TFont& font) {
+  d_->font = font;
+  QFont qfont(QString::fromStdString(font.Name));
+  if (font.Height < 0)
+    qfont.setPixelSize(-font.Height);
+  else if (font.Height > 0)
+    qfont.setPixelSize(font.Height);
+  // The menu bar keeps the desktop's font; the form's font is the client's.
+  d_->window->Client()->setFont(qfont);
+}
+
+const TFont& TForm::Font() const { return d_->font; }
+
+void TForm::SetMenu(TMainMenu* menu) {
+  d_->menu = menu;
+  QMenuBar* bar = d_->window->MenuBar();
+  bar->clear();
+  if (!menu) {
+    bar->hide();
+    return;
+  }
+  FormWindow* window = d_->window;
+  auto bind = [window](TMenuItem* item, QAction* action) {
+    item->impl()->action = action;
+    QObject::connect(action, &QAction::triggered, window, [item, window] {
+      window->ReturnFocusSoon();
+      Dispatch([item] { item->Click(); });
+    });
+  };
+  TMenuItem* root = menu->Items();
+  std::vector<std::string> top;
+  for (int i = 0; i < root->Count(); ++i) top.push_back(root->Items(i)->Caption());
+  const std::vector<std::string> topShown = WithAccessKeys(top);
+  for (int i = 0; i < root->Count(); ++i) {
+    TMenuItem* item = root->Items(i);
+    const QString caption = QString::fromStdString(topShown[static_cast<std::size_t>(i)]);
+    if (item->Count() == 0) {
+      bind(item, bar->addAction(caption));
+      continue;
+    }
+    QMenu* dropDown = bar->addMenu(caption);
+    item->impl()->action = dropDown->menuAction();
+    QObject::connect(dropDown, &QMenu::aboutToHide, window, [window] { window->ReturnFocusSoon(); });
+    std::vector<std::string> level;
+    for (int j = 0; j < item->Count(); ++j) level.push_back(item->Items(j)->Caption());
+    const std::vector<std::string> shown = WithAccessKeys(level);
+    for (int j = 0; j < item->Count(); ++j)
+      bind(item->Items(j), dropDown->addAction(QString::fromStdString(shown[static_cast<std::size_t>(j)])));
+  }
+  bar->show();
+  if (!window->isVisible()) window->Client()->PrepareSurface(window->ExpectedClientSize());
+}
+
+TMainMenu* TForm::Menu() const { return d_->menu; }
+
+int TForm::ClientWidth() const { return d_->window->Client()->Surface().width(); }
+int TForm::ClientHeight() const { return d_->window->Client()->Surface().height(); }
+TRect TForm::ClientRect() const { return TRect{0, 0, ClientWidth(), ClientHeight()}; }
+
+void TForm::SetClientSize(int width, int height) {
+  FormWindow* window = d_->window;
+  const int menu = window->MenuBar()->isHidden() ? 0 : window->MenuBar()->sizeHint().height();
+  window->resize(width, height + menu);
+  if (!window->isVisible()) {
+    // A hidden window gets no resize events: size the client at once.
+    window->Client()->PrepareSurface(QSize(width, height));
+    if (OnResize) Dispatch([this] { OnResize(this); });
+  }
+}
+
+TCanvas* TForm::Canvas() const { return &d_->window->Client()->Canvas(); }
+
+void TForm::Show() {
+  FormWindow* window = d_->window;
+  window->show();
+  window->raise();
+  window->activateWindow();
+  window->Client()->setFocus(Qt::ActiveWindowFocusReason);
+  window->StartFrameChecks();
+}
+
+void TForm::Hide() { d_->window->hide(); }
+bool TForm::Visible() const { return d_->window->isVisible(); }
+void TForm::Close() { d_->window->close(); }
+
+void TForm::DoCreate() {
+  if (OnCreate) OnCreate(this);
+}
+
+void TForm::DoDestroy() {
+  if (OnDestroy) OnDestroy(this);
+}
+
+QWidget* NativeWidget(const TForm& form) { return form.impl()->window; }
+QWidget* NativeClientWidget(const TForm& form) { return form.impl()->window->Client(); }
+
+}  // namespace platform

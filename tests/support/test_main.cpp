@@ -1,0 +1,15 @@
+// Shared entry of the in-process test programs: the offscreen window
+// system unless the caller chose one, one application object, GoogleTest.
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "platform/application.h"
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ::testing::InitGoogleTest(&argc, argv);
+  platform::TApplication application(argc, argv);
+  application.Initialize();
+  return RUN_ALL_TESTS();
+}
