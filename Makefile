@@ -5,13 +5,20 @@ PRESET ?= dev
 BUILD := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build configure deps bench clean screenshot
+.PHONY: run test build configure deps bench clean screenshot test-asan fuzz
 
 run: build
 	cd assets && ../$(BUILD)/src/torpedo
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 900
+
+# The whole suite under AddressSanitizer (leaks included) and
+# UndefinedBehaviorSanitizer, in build/asan; the preset sets the options.
+test-asan: deps
+	@test -f build/asan/CMakeCache.txt || cmake --preset asan
+	cmake --build --preset asan -j$(JOBS)
+	ctest --preset asan -j$(JOBS)
 
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
