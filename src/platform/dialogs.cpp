@@ -1,0 +1,91 @@
+#include "platform/dialogs.h"
+
+#include <algorithm>
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "platform/application.h"
+#include "platform/form.h"
+#include "platform/qt_bridge.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kMinimumFieldWidth = 300;
+
+/// The screen the box is centred on: the main window's, else the primary.
+QScreen* TargetScreen(QWidget* parent) {
+  if (parent && parent->screen()) return parent->screen();
+  return QGuiApplication::primaryScreen();
+}
+
+}  // namespace
+
+std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& defaultText) {
+  QWidget* parent = nullptr;
+  if (Application) {
+    if (TForm* main = Application->MainForm(); main && main->Visible()) parent = NativeWidget(*main);
+  }
+
+  QDialog dialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  dialog.setObjectName(QStringLiteral("InputBox"));
+  dialog.setWindowTitle(QString::fromStdString(caption));
+  dialog.setWindowModality(Qt::ApplicationModal);
+
+  auto* label = new QLabel(QString::fromStdString(prompt), &dialog);
+  label->setObjectName(QStringLiteral("Prompt"));
+  label->setTextFormat(Qt::PlainText);
+
+  auto* field = new QLineEdit(&dialog);
+  field->setObjectName(QStringLiteral("Edit"));
+  field->setMaxLength(kInputBoxMaxLength);
+  field->setText(QString::fromStdString(defaultText));
+  field->selectAll();
+  label->setBuddy(field);
+
+  // The box is at least as wide as its caption needs, so that the title
+  // bar shows it whole.
+  const int captionWidth = dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 120;
+  field->setMinimumWidth(std::max(kMinimumFieldWidth, captionWidth));
+
+  auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+  ok->setObjectName(QStringLiteral("OK"));
+  ok->setDefault(true);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+  cancel->setObjectName(QStringLiteral("Cancel"));
+  // Esc and the close box reject the dialog, as Cancel does.
+  QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+  QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(label);
+  layout->addWidget(field);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  dialog.adjustSize();
+  if (QScreen* screen = TargetScreen(parent)) {
+    const QRect area = screen->availableGeometry();
+    const QSize size = dialog.size();
+    dialog.move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
+  }
+  field->setFocus();
+
+  if (dialog.exec() != QDialog::Accepted) return defaultText;
+  return field->text().toStdString();
+}
+
+}  // namespace platform
