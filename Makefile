@@ -5,7 +5,7 @@ PRESET ?= dev
 BUILD := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build configure deps bench clean screenshot test-asan fuzz
+.PHONY: run test build configure deps bench clean screenshot package test-asan fuzz
 
 run: build
 	cd assets && ../$(BUILD)/src/torpedo
@@ -19,6 +19,10 @@ test-asan: deps
 	@test -f build/asan/CMakeCache.txt || cmake --preset asan
 	cmake --build --preset asan -j$(JOBS)
 	ctest --preset asan -j$(JOBS)
+
+# A Debian package of the installed game, in $(BUILD)/.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
