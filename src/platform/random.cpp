@@ -1,0 +1,34 @@
+#include "platform/random.h"
+
+#include <chrono>
+#include <random>
+
+namespace platform {
+namespace {
+
+std::mt19937_64& Engine() {
+  static std::mt19937_64 engine;  // default seed until the first Randomize
+  return engine;
+}
+
+bool seedFixed = false;
+
+}  // namespace
+
+void Randomize() {
+  if (seedFixed) return;
+  const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+  Engine().seed(static_cast<std::uint64_t>(now));
+}
+
+int Random(int n) {
+  if (n <= 0) return 0;
+  return std::uniform_int_distribution<int>(0, n - 1)(Engine());
+}
+
+void SetRandomSeedForTesting(std::optional<std::uint64_t> seed) {
+  seedFixed = seed.has_value();
+  if (seed) Engine().seed(*seed);
+}
+
+}  // namespace platform

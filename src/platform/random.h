@@ -1,0 +1,20 @@
+// The pseudo-random generator the game draws from.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+
+/// Reseeds the generator from a high-resolution clock. Every call reseeds,
+/// unless a test has fixed the seed.
+void Randomize();
+
+/// A uniformly distributed integer from 0 to n − 1; 0 when n is not positive.
+int Random(int n);
+
+/// For tests: seeds the generator with `seed` and makes Randomize do nothing
+/// until the seed is cleared again with std::nullopt.
+void SetRandomSeedForTesting(std::optional<std::uint64_t> seed);
+
+}  // namespace platform
