@@ -1,11 +1,13 @@
 #include "platform/canvas.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 #include <QApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QPolygon>
 
 #include "platform/bitmap.h"
 #include "platform/qt_bridge.h"
@@ -48,6 +50,26 @@ QPen MakePen(const TPen& pen) {
   QPen result(ToQColor(pen.Color()), width <= 1 ? 0 : width, Qt::SolidLine,
               width <= 1 ? Qt::FlatCap : Qt::RoundCap, Qt::RoundJoin);
   return result;
+}
+
+/// The pixels of a one-pixel line from `from` up to, not including, `to`:
+/// one per step along the longer axis, the other coordinate rounded to the
+/// nearest pixel.
+QPolygon ThinLinePoints(TPoint from, TPoint to) {
+  const int dx = to.X - from.X;
+  const int dy = to.Y - from.Y;
+  const int steps = std::max(std::abs(dx), std::abs(dy));
+  QPolygon points;
+  points.reserve(steps);
+  for (int i = 0; i < steps; ++i) {
+    // Integer rounding of from + i * d / steps, halves away from the start.
+    const auto along = [&](int start, int d) {
+      const long long num = 2LL * i * d + (d >= 0 ? steps : -steps);
+      return start + static_cast<int>(num / (2LL * steps));
+    };
+    points << QPoint(along(from.X, dx), along(from.Y, dy));
+  }
+  return points;
 }
 
 }  // namespace
@@ -95,8 +117,13 @@ void TCanvas::LineTo(int x, int y) {
   if (from.X == x && from.Y == y) {
     // A line of no length: a wide pen leaves its round dot, a thin one nothing.
     if (pen.width() > 1) painter.drawPoint(QPointF(x, y));
-  } else {
+  } else if (pen.width() > 1) {
     painter.drawLine(QPoint(from.X, from.Y), QPoint(x, y));
+  } else {
+    // A thin line is stepped from its start, so that the end point is the
+    // one left out whichever way the line runs (the painter's own thin
+    // lines leave out the left or upper end instead).
+    painter.drawPoints(ThinLinePoints(from, TPoint{x, y}));
   }
   painter.end();
   const int grow = pen.width() / 2 + 2;
