@@ -27,6 +27,27 @@ QScreen* TargetScreen(QWidget* parent) {
   return QGuiApplication::primaryScreen();
 }
 
+/// Centres the whole box, frame included, on the screen: once before it is
+/// shown and again when shown, when the window system knows the frame.
+class CentredDialog : public QDialog {
+public:
+  using QDialog::QDialog;
+
+  void Centre() {
+    QScreen* screen = TargetScreen(parentWidget());
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QSize frame = frameGeometry().size();
+    move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
+  }
+
+protected:
+  void showEvent(QShowEvent* event) override {
+    QDialog::showEvent(event);
+    Centre();
+  }
+};
+
 }  // namespace
 
 std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& defaultText) {
@@ -35,7 +56,7 @@ std::string InputBox(const std::string& caption, const std::string& prompt, cons
     if (TForm* main = Application->MainForm(); main && main->Visible()) parent = NativeWidget(*main);
   }
 
-  QDialog dialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  CentredDialog dialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   dialog.setObjectName(QStringLiteral("InputBox"));
   dialog.setWindowTitle(QString::fromStdString(caption));
   dialog.setWindowModality(Qt::ApplicationModal);
@@ -77,11 +98,7 @@ std::string InputBox(const std::string& caption, const std::string& prompt, cons
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   dialog.adjustSize();
-  if (QScreen* screen = TargetScreen(parent)) {
-    const QRect area = screen->availableGeometry();
-    const QSize size = dialog.size();
-    dialog.move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
-  }
+  dialog.Centre();
   field->setFocus();
 
   if (dialog.exec() != QDialog::Accepted) return defaultText;

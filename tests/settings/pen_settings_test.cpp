@@ -1,0 +1,227 @@
+// The pen settings: the input boxes of "Pen.Width" and "Pen.Color", played
+// through the real dialog, and what ends up in the canvas's pen.
+#include <cstdlib>
+#include <string>
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "platform/dialogs.h"
+#include "settings/input_box_driver.h"
+#include "support/game_fixture.h"
+
+using platform::TColor;
+
+namespace {
+
+constexpr TColor kDefaultColor = 0x00BBBB00;
+constexpr int kDefaultWidth = 2;
+// A pen unlike both defaults, so that a setting that changes nothing shows.
+constexpr int kOtherWidth = 5;
+constexpr TColor kOtherColor = 0x00112233;
+
+class PenSettingsTest : public GameFixture {
+protected:
+  void SetUp() override {
+    GameFixture::SetUp();
+    CreateIn();
+    canvas().Pen().SetWidth(kOtherWidth);
+    canvas().Pen().SetColor(kOtherColor);
+  }
+
+public:
+  // As the menu calls them: through the error report.
+  void ClickPenWidth() {
+    platform::Dispatch([this] { form->PenWidth1Click(nullptr); });
+  }
+  void ClickPenColor() {
+    platform::Dispatch([this] { form->PenColor1Click(nullptr); });
+  }
+
+protected:
+  int width() { return canvas().Pen().Width(); }
+  TColor color() { return canvas().Pen().Color(); }
+};
+
+TEST_F(PenSettingsTest, EachBoxShowsItsCaptionPromptAndSelectedDefault) {
+  struct Box {
+    void (PenSettingsTest::*click)();
+    std::string caption;
+    std::string defaultText;
+  };
+  const Box boxes[] = {
+      {&PenSettingsTest::ClickPenWidth, "Толщина линии пера (Pen.Width)", "2"},
+      {&PenSettingsTest::ClickPenColor, "Цвет линии пера (Pen.Color)", "$BBBB00"},
+  };
+  for (const Box& box : boxes) {
+    SCOPED_TRACE(box.caption);
+    WhenInputBoxOpens player([&](InputBoxView& view) {
+      EXPECT_EQ(view.dialog->windowTitle().toStdString(), box.caption);
+      ASSERT_NE(view.prompt, nullptr);
+      EXPECT_EQ(view.prompt->text().toStdString(), "Введите значение");
+      EXPECT_LT(view.prompt->geometry().bottom(), view.field->geometry().top());
+      EXPECT_EQ(view.field->text().toStdString(), box.defaultText);
+      EXPECT_EQ(view.field->selectedText().toStdString(), box.defaultText);
+      EXPECT_EQ(view.field->maxLength(), 255);
+      EXPECT_EQ(view.ok->text().toStdString(), "OK");
+      EXPECT_EQ(view.cancel->text().toStdString(), "Cancel");
+      EXPECT_TRUE(view.ok->isDefault());
+      EXPECT_FALSE(view.cancel->isDefault());
+      EXPECT_TRUE(view.dialog->isModal());
+      EXPECT_EQ(view.dialog->windowModality(), Qt::ApplicationModal);
+      EXPECT_EQ(view.dialog->minimumSize(), view.dialog->maximumSize());
+      const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+      const QPoint boxCentre = view.dialog->frameGeometry().center();
+      EXPECT_LE(std::abs(boxCentre.x() - screenCentre.x()), 1);
+      EXPECT_LE(std::abs(boxCentre.y() - screenCentre.y()), 1);
+      view.dialog->reject();
+    });
+    (this->*box.click)();
+  }
+}
+
+TEST_F(PenSettingsTest, OkStoresTheTypedValue) {
+  {
+    // Typing replaces the selected default; Enter is OK.
+    WhenInputBoxOpens player(TypeAndPressEnter("7"));
+    ClickPenWidth();
+  }
+  EXPECT_EQ(width(), 7);
+  {
+    WhenInputBoxOpens player(EnterAndClickOk(" $123456"));
+    ClickPenColor();
+  }
+  EXPECT_EQ(color(), 0x00123456);
+  {
+    // A negative colour names a system colour and is stored as it is.
+    WhenInputBoxOpens player(EnterAndClickOk("$80000008"));
+    ClickPenColor();
+  }
+  EXPECT_EQ(color(), platform::clWindowText);
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PenSettingsTest, CancelEscAndTheCloseBoxStoreTheDefault) {
+  struct Way {
+    const char* name;
+    std::function<void(InputBoxView&)> close;
+  };
+  const Way ways[] = {
+      {"Cancel", [](InputBoxView& box) { QTest::mouseClick(box.cancel, Qt::LeftButton); }},
+      {"Esc", [](InputBoxView& box) { QTest::keyClick(box.field, Qt::Key_Escape); }},
+      {"close box", [](InputBoxView& box) { box.dialog->close(); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    canvas().Pen().SetWidth(kOtherWidth);
+    canvas().Pen().SetColor(kOtherColor);
+    // Whatever was typed before closing is dropped.
+    const auto typeThenClose = [&way](InputBoxView& box) {
+      box.field->setText(QStringLiteral("9"));
+      way.close(box);
+    };
+    {
+      WhenInputBoxOpens player(typeThenClose);
+      ClickPenWidth();
+    }
+    EXPECT_EQ(width(), kDefaultWidth);
+    {
+      WhenInputBoxOpens player(typeThenClose);
+      ClickPenColor();
+    }
+    EXPECT_EQ(color(), kDefaultColor);
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PenSettingsTest, TextThatIsNotANumberIsReportedAndKeepsThePen) {
+  {
+    WhenInputBoxOpens player(TypeAndPressEnter("12 "));
+    ClickPenWidth();
+  }
+  {
+    WhenInputBoxOpens player(EnterAndClickOk("teal"));
+    ClickPenColor();
+  }
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].caption, platform::Application->Title());
+  EXPECT_EQ(errors[0].text, "'12 ' is not a valid integer value.");
+  EXPECT_EQ(errors[1].caption, platform::Application->Title());
+  EXPECT_EQ(errors[1].text, "'teal' is not a valid integer value.");
+  EXPECT_EQ(width(), kOtherWidth);
+  EXPECT_EQ(color(), kOtherColor);
+}
+
+TEST_F(PenSettingsTest, NegativeWidthKeepsTheWidthWithoutAMessage) {
+  for (const char* text : {"-1", "$FFFFFFFF", "-2147483648"}) {
+    SCOPED_TRACE(text);
+    WhenInputBoxOpens player(EnterAndClickOk(text));
+    ClickPenWidth();
+  }
+  EXPECT_EQ(width(), kOtherWidth);
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PenSettingsTest, TheFieldTakesAtMost255Characters) {
+  {
+    // 254 zeros and a 7 fill the field; the nines typed after are dropped.
+    WhenInputBoxOpens player(TypeAndPressEnter(std::string(254, '0') + "7999"));
+    ClickPenWidth();
+  }
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(width(), 7);
+}
+
+TEST_F(PenSettingsTest, PenSetHereSurvivesTheLauncher) {
+  StartWithClient(600, 400);
+  {
+    WhenInputBoxOpens player(EnterAndClickOk("9"));
+    ClickPenWidth();
+  }
+  {
+    WhenInputBoxOpens player(EnterAndClickOk("$0000FF"));
+    ClickPenColor();
+  }
+  form->DrawLauncher(Scene.Angle);
+  form->FormPaint(nullptr);
+  EXPECT_EQ(width(), 9);
+  EXPECT_EQ(color(), 0x000000FF);
+}
+
+TEST_F(PenSettingsTest, BothGameTimersKeepTickingWhileTheBoxIsOpen) {
+  int torpedoTicks = 0;
+  int shipTicks = 0;
+  form->TM1->OnTimer = [&](platform::TObject*) { ++torpedoTicks; };
+  form->TM2->OnTimer = [&](platform::TObject*) { ++shipTicks; };
+  form->TM2->SetInterval(20);
+  form->TM1->SetEnabled(true);
+  form->TM2->SetEnabled(true);
+  // Ticks counted from the moment the box is open until it is closed.
+  int torpedoAtOpen = 0, shipAtOpen = 0, torpedoWhileOpen = 0, shipWhileOpen = 0;
+  {
+    WhenInputBoxOpens player([&](InputBoxView& box) {
+      torpedoAtOpen = torpedoTicks;
+      shipAtOpen = shipTicks;
+      QTimer::singleShot(100, box.dialog, [&, dialog = box.dialog] {
+        torpedoWhileOpen = torpedoTicks - torpedoAtOpen;
+        shipWhileOpen = shipTicks - shipAtOpen;
+        dialog->reject();
+      });
+    });
+    ClickPenWidth();
+  }
+  form->TM1->SetEnabled(false);
+  form->TM2->SetEnabled(false);
+  EXPECT_GT(torpedoWhileOpen, 0);
+  EXPECT_GT(shipWhileOpen, 0);
+  EXPECT_EQ(width(), kDefaultWidth);
+}
+
+TEST(InputBoxTest, ReturnsTheDefaultTextUnchangedOnCancel) {
+  // Longer than the field takes: Cancel still gives it back whole.
+  const std::string longDefault(300, 'x');
+  WhenInputBoxOpens player([](InputBoxView& box) { QTest::keyClick(box.field, Qt::Key_Escape); });
+  EXPECT_EQ(platform::InputBox("caption", "prompt", longDefault), longDefault);
+}
+
+}  // namespace
