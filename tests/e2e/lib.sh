@@ -1,0 +1,373 @@
+# End-to-end helpers: a private X server, a window manager, the real game,
+# screen read-back and input. Source it from a test script:
+#
+#   source "$(dirname "$0")/lib.sh"
+#   e2e_init "$@"            # the game binary is the first argument
+#   e2e_start_display --wm   # Xvfb (and openbox with --wm)
+#   e2e_start_game "$E2E_ASSETS"
+#   win=$(e2e_wait_window "$E2E_CAPTION_PART")
+#
+# Every wait has a deadline; every process started here is ended on exit,
+# and each one also carries its own time limit in case this shell is killed.
+# Needs nothing from the caller's environment: no display, no terminal.
+
+set -uo pipefail
+
+E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+E2E_REPO=$(cd "$E2E_LIB_DIR/../.." && pwd)
+E2E_ASSETS=${E2E_ASSETS:-$E2E_REPO/assets}
+
+# The main window's caption starts with two blanks; searches use a part
+# without them, checks compare the whole caption.
+E2E_CAPTION='  Новый старт: щелчок или Enter.'
+E2E_CAPTION_PART='Новый старт: щелчок или Enter'
+# The error box's caption: the executable's name.
+E2E_BOX_TITLE='torpedo'
+
+# Colours as the screen shows them (RRGGBB).
+E2E_SEA=000099
+E2E_OLIVE=999900
+
+# Upper bound of any child's life, in seconds, should this shell die
+# without running its exit trap.
+E2E_MAX_SECONDS=${E2E_MAX_SECONDS:-240}
+
+E2E_TMP=""
+E2E_PIDS=()
+E2E_FAILED=0
+GAME_PID=""
+GAME_RC=""
+
+e2e_log() { printf '[e2e %s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
+
+# Ends the test with a failure message. Keeps the scratch directory, with a
+# screenshot of the whole screen, for a look afterwards.
+e2e_fail() {
+  e2e_log "FAIL: $*"
+  E2E_FAILED=1
+  if [ -n "${DISPLAY:-}" ] && [ -n "$E2E_TMP" ]; then
+    timeout 10 import -window root "$E2E_TMP/failure.png" 2>/dev/null &&
+      e2e_log "screen at failure: $E2E_TMP/failure.png"
+  fi
+  exit 1
+}
+
+e2e_check() {  # e2e_check <description> <command...>
+  local what=$1
+  shift
+  if "$@"; then
+    e2e_log "ok: $what"
+  else
+    e2e_fail "$what"
+  fi
+}
+
+e2e_cleanup() {
+  local i pid
+  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+    pid=${E2E_PIDS[i]}
+    kill -TERM "$pid" 2>/dev/null
+  done
+  for pid in "${E2E_PIDS[@]}"; do
+    local t=0
+    while kill -0 "$pid" 2>/dev/null && [ $t -lt 30 ]; do
+      sleep 0.1
+      t=$((t + 1))
+    done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  if [ -n "$E2E_TMP" ]; then
+    if [ "$E2E_FAILED" -eq 0 ]; then
+      rm -rf "$E2E_TMP"
+    else
+      e2e_log "logs kept in $E2E_TMP"
+      for f in "$E2E_TMP"/*.log; do
+        [ -s "$f" ] && { e2e_log "--- $f"; tail -n 20 "$f" >&2; }
+      done
+    fi
+  fi
+}
+
+# e2e_init <game binary>: checks the tools, makes the scratch directory and
+# sets a clean environment (no display of the caller's, no user config).
+e2e_init() {
+  E2E_GAME=${1:-}
+  [ -n "$E2E_GAME" ] || { e2e_log "usage: $0 <path to the game binary>"; exit 2; }
+  E2E_GAME=$(cd "$(dirname "$E2E_GAME")" && pwd)/$(basename "$E2E_GAME")
+  [ -x "$E2E_GAME" ] || { e2e_log "not an executable: $E2E_GAME"; exit 2; }
+  local tool
+  for tool in Xvfb openbox xdotool xwininfo xprop import od awk timeout; do
+    command -v "$tool" >/dev/null || { e2e_log "missing tool: $tool (scripts/install-deps)"; exit 2; }
+  done
+  E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/torpedo-e2e.XXXXXX")
+  trap e2e_cleanup EXIT
+  trap 'exit 130' INT TERM
+  unset DISPLAY WAYLAND_DISPLAY XAUTHORITY SESSION_MANAGER QT_QPA_PLATFORMTHEME
+  export QT_QPA_PLATFORM=xcb
+  export XDG_RUNTIME_DIR=$E2E_TMP/run XDG_CONFIG_HOME=$E2E_TMP/config XDG_CACHE_HOME=$E2E_TMP/cache
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+}
+
+# Starts <command...> in the background with its own time limit, output to
+# $E2E_TMP/<name>.log; the pid lands in E2E_LAST_PID and is ended on exit.
+e2e_spawn() {
+  local name=$1
+  shift
+  timeout -k 5 "$E2E_MAX_SECONDS" "$@" >"$E2E_TMP/$name.log" 2>&1 &
+  E2E_LAST_PID=$!
+  E2E_PIDS+=("$E2E_LAST_PID")
+}
+
+# e2e_wait_until <seconds> <description> <command...>: polls until the
+# command succeeds; fails the test at the deadline.
+e2e_wait_until() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  while :; do
+    "$@" && return 0
+    [ $SECONDS -lt $deadline ] || e2e_fail "timed out after ${seconds}s waiting for: $what"
+    sleep 0.1
+  done
+}
+
+# e2e_start_display [--wm]: a private Xvfb on a free display number (the
+# server picks it and takes its own lock), optionally openbox on it.
+e2e_start_display() {
+  local fd_file=$E2E_TMP/display
+  : >"$fd_file"
+  local fd
+  exec {fd}>"$fd_file"
+  e2e_spawn xvfb Xvfb -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp -noreset
+  exec {fd}>&-
+  local xpid=$E2E_LAST_PID
+  e2e_wait_until 30 "Xvfb to report its display" \
+    eval "[ -s '$fd_file' ] || { kill -0 $xpid 2>/dev/null || e2e_fail 'Xvfb ended'; false; }"
+  export DISPLAY=":$(tr -dc 0-9 <"$fd_file")"
+  e2e_wait_until 30 "the X server on $DISPLAY" eval 'xprop -root >/dev/null 2>&1'
+  e2e_log "X server on $DISPLAY"
+  if [ "${1:-}" = --wm ]; then
+    e2e_spawn openbox openbox --sm-disable
+    e2e_wait_until 30 "openbox to manage the screen" \
+      eval "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'"
+  fi
+}
+
+# e2e_start_game <directory>: the game with that working directory; its
+# pid in GAME_PID.
+e2e_start_game() {
+  local dir=$1
+  e2e_spawn game bash -c 'cd "$1" && exec "$2"' game "$dir" "$E2E_GAME"
+  # The time limit wraps the game; GAME_PID is that wrapper, which passes
+  # signals on and returns the game's exit code.
+  GAME_PID=$E2E_LAST_PID
+}
+
+e2e_game_running() { kill -0 "$GAME_PID" 2>/dev/null; }
+
+# e2e_find_window <regex>: the first visible window whose name matches.
+e2e_find_window() {
+  timeout 10 xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1
+}
+
+# e2e_wait_window <regex> [seconds]: waits until a visible window's name
+# matches and puts its id in WIN_ID; fails if the game ends first.
+WIN_ID=""
+e2e_wait_window() {
+  local regex=$1 seconds=${2:-30}
+  local deadline=$((SECONDS + seconds))
+  while :; do
+    WIN_ID=$(e2e_find_window "$regex")
+    [ -n "$WIN_ID" ] && return 0
+    e2e_game_running || e2e_fail "the game ended while waiting for a window named /$regex/"
+    [ $SECONDS -lt $deadline ] || e2e_fail "no window named /$regex/ within ${seconds}s"
+    sleep 0.1
+  done
+}
+
+# e2e_wait_no_window <regex> [seconds]
+e2e_wait_no_window() {
+  local regex=$1 seconds=${2:-15}
+  e2e_wait_until "$seconds" "no visible window named /$regex/" \
+    eval '[ -z "$(e2e_find_window "$regex")" ]'
+}
+
+# e2e_wait_exit [seconds]: waits for the game to end; its exit code in GAME_RC.
+e2e_wait_exit() {
+  local seconds=${1:-15}
+  e2e_wait_until "$seconds" "the game to exit" eval '! e2e_game_running'
+  wait "$GAME_PID"
+  GAME_RC=$?
+}
+
+e2e_window_name() { timeout 10 xdotool getwindowname "$1"; }
+
+# e2e_geometry <window>: "x y width height" of the window itself (the
+# program's own window, inside any frame), in screen coordinates.
+e2e_geometry() {
+  timeout 10 xwininfo -id "$1" | awk '
+    /Absolute upper-left X:/ { x = $NF }
+    /Absolute upper-left Y:/ { y = $NF }
+    /^ *Width:/ { w = $NF }
+    /^ *Height:/ { h = $NF }
+    END { print x, y, w, h }'
+}
+
+# e2e_frame_extents <window>: "left right top bottom" of the frame the
+# window manager put round it.
+e2e_frame_extents() {
+  timeout 10 xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ,
+}
+
+# e2e_frame_geometry <window>: "x y width height" of the outer frame.
+e2e_frame_geometry() {
+  local x y w h l r t b
+  read -r x y w h < <(e2e_geometry "$1")
+  read -r l r t b < <(e2e_frame_extents "$1")
+  echo $((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))
+}
+
+# e2e_focus <window>: gives the window the keyboard focus, through the
+# window manager when there is one.
+e2e_focus() {
+  timeout 10 xdotool windowactivate --sync "$1" 2>/dev/null ||
+    timeout 10 xdotool windowfocus --sync "$1" 2>/dev/null
+}
+
+# e2e_key <window> <key...>: focuses the window, then types the keys as a
+# real keyboard would (XTEST), so the program cannot tell them from a user's.
+e2e_key() {
+  local win=$1
+  shift
+  e2e_focus "$win"
+  timeout 20 xdotool key --delay 40 "$@"
+}
+
+# e2e_type <window> <text>
+e2e_type() {
+  e2e_focus "$1"
+  timeout 20 xdotool type --delay 40 "$2"
+}
+
+# e2e_click <window> <x> <y>: a left click at a point of the window (its
+# own coordinates: the menu bar starts at 0, 0).
+e2e_click() {
+  timeout 10 xdotool mousemove --sync --window "$1" "$2" "$3" &&
+    timeout 10 xdotool click 1
+}
+
+# --- Reading the screen back -------------------------------------------------
+#
+# e2e_snap <window> captures the window's pixels into a raw RGB file; SNAP_W
+# and SNAP_H are its size. e2e_px x y prints one pixel as RRGGBB, in the
+# window's coordinates; e2e_cpx x y the same in client coordinates (below the
+# menu bar, CLIENT_TOP rows lower).
+
+SNAP_FILE=""
+SNAP_W=0
+SNAP_H=0
+CLIENT_TOP=0
+E2E_SNAPS=0
+
+e2e_snap() {
+  local win=$1 x y
+  E2E_SNAPS=$((E2E_SNAPS + 1))
+  SNAP_FILE=$E2E_TMP/snap$E2E_SNAPS.rgb
+  read -r x y SNAP_W SNAP_H < <(e2e_geometry "$win")
+  timeout 20 import -window "$win" -depth 8 "rgb:$SNAP_FILE" 2>/dev/null ||
+    e2e_fail "could not capture window $win"
+  local size
+  size=$(stat -c %s "$SNAP_FILE")
+  [ "$size" -eq $((SNAP_W * SNAP_H * 3)) ] ||
+    e2e_fail "capture of ${SNAP_W}x$SNAP_H has $size bytes"
+}
+
+# e2e_snap_png <window> <file.png>: the same capture kept as a picture.
+e2e_snap_png() {
+  timeout 20 import -window "$1" "$2" 2>/dev/null
+}
+
+e2e_px() {
+  local x=$1 y=$2
+  if [ "$x" -lt 0 ] || [ "$y" -lt 0 ] || [ "$x" -ge "$SNAP_W" ] || [ "$y" -ge "$SNAP_H" ]; then
+    echo outside
+    return
+  fi
+  od -An -v -tx1 -j $(((y * SNAP_W + x) * 3)) -N3 "$SNAP_FILE" | tr -d ' \n'
+  echo
+}
+
+e2e_cpx() { e2e_px "$1" $(($2 + CLIENT_TOP)); }
+
+# e2e_rows <y0> <y1>: the pixels of window rows [y0, y1) of the last
+# capture, one "RR GG BB" line each.
+e2e_rows() {
+  local y0=$1 y1=$2
+  [ "$y1" -gt "$y0" ] || return 0
+  od -An -v -tx1 -w3 -j $((y0 * SNAP_W * 3)) -N $(((y1 - y0) * SNAP_W * 3)) "$SNAP_FILE"
+}
+
+# e2e_count_colour <colour> <x0> <y0> <x1> <y1>: how many pixels of the last
+# capture in the client rectangle [x0, x1) x [y0, y1) have that colour.
+e2e_count_colour() {
+  local colour=$1 x0=$2 y0=$(($3 + CLIENT_TOP)) x1=$4 y1=$(($5 + CLIENT_TOP))
+  [ "$y0" -ge 0 ] || y0=0
+  [ "$y1" -le "$SNAP_H" ] || y1=$SNAP_H
+  e2e_rows "$y0" "$y1" | awk -v W="$SNAP_W" -v c="$colour" \
+    -v x0="$x0" -v y0="$y0" -v x1="$x1" -v y1="$y1" '
+    { i = NR - 1; x = i % W; y = y0 + int(i / W)
+      if (x >= x0 && x < x1 && y >= y0 && y < y1 && $1 $2 $3 == c) n++ }
+    END { print n + 0 }'
+}
+
+# e2e_colour_box <colour> <x0> <y0> <x1> <y1>: "left top right bottom"
+# (right and bottom exclusive) of the pixels of that colour inside the client
+# rectangle, in client coordinates; "none" when there are none.
+e2e_colour_box() {
+  local colour=$1 x0=$2 y0=$(($3 + CLIENT_TOP)) x1=$4 y1=$(($5 + CLIENT_TOP))
+  [ "$y0" -ge 0 ] || y0=0
+  [ "$y1" -le "$SNAP_H" ] || y1=$SNAP_H
+  e2e_rows "$y0" "$y1" | awk -v W="$SNAP_W" -v c="$colour" -v top="$CLIENT_TOP" \
+    -v x0="$x0" -v y0="$y0" -v x1="$x1" -v y1="$y1" '
+    BEGIN { l = 1e9; t = 1e9; r = -1; b = -1 }
+    { i = NR - 1; x = i % W; y = y0 + int(i / W)
+      if (x >= x0 && x < x1 && y >= y0 && y < y1 && $1 $2 $3 == c) {
+        if (x < l) l = x; if (x > r) r = x; if (y < t) t = y; if (y > b) b = y } }
+    END { if (r < 0) print "none"; else print l, t - top, r + 1, b + 1 - top }'
+}
+
+# e2e_find_client_top: the first row of the play area, found from the last
+# capture by going down the left edge until the sea colour starts (the play
+# area must be clear there). Sets CLIENT_TOP and CLIENT_W, CLIENT_H.
+e2e_find_client_top() {
+  local y
+  for ((y = 0; y < SNAP_H; y++)); do
+    if [ "$(e2e_px 2 "$y")" = "$E2E_SEA" ]; then
+      CLIENT_TOP=$y
+      CLIENT_W=$SNAP_W
+      CLIENT_H=$((SNAP_H - y))
+      return 0
+    fi
+  done
+  e2e_fail "no play area in the window"
+}
+
+# e2e_menu_captions: the captions of the menu bar in the last capture, one
+# "left right" pair (window x, right exclusive) a line: columns holding dark
+# text pixels, grouped where gaps are narrower than a blank.
+e2e_menu_captions() {
+  od -An -v -tu1 -w3 -N $((CLIENT_TOP * SNAP_W * 3)) "$SNAP_FILE" | awk -v W="$SNAP_W" '
+    { i = NR - 1; x = i % W
+      if ($1 < 128 && $2 < 128 && $3 < 128) dark[x] = 1 }
+    END {
+      start = -1; last = -10
+      for (x = 0; x < W; x++) {
+        if (!(x in dark)) continue
+        if (x - last > 6) { if (start >= 0) print start, last + 1; start = x }
+        last = x
+      }
+      if (start >= 0) print start, last + 1
+    }'
+}
