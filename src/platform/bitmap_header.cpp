@@ -68,13 +68,18 @@ BitmapHeaderVerdict CheckBitmapHeader(std::span<const std::uint8_t> file, Bitmap
   if (width * height > kMaxBitmapPixels) return BitmapHeaderVerdict::NotValid;
   if (planes != 1 || !KnownBitCount(info.bitCount)) return BitmapHeaderVerdict::NotValid;
 
-  // Uncompressed rows (plain or bit fields) must all be in the file: a
-  // header that promises more than the file holds is refused before the
-  // decoder allocates the picture.
+  // The pixels start where the file header says; uncompressed rows (plain
+  // or bit fields) must all be in the file from there. A header that
+  // promises more than the file holds is refused before the decoder
+  // allocates the picture, and a file cut short is not a valid bitmap
+  // (the decoder would quietly fill the missing rows).
+  const std::int64_t fileSize = static_cast<std::int64_t>(file.size());
+  const std::int64_t dataOffset = U32(file, 10);
+  if (dataOffset > fileSize) return BitmapHeaderVerdict::NotValid;
   const bool uncompressed = info.compression == 0 || info.compression == 3 || info.compression == 6;
   if (uncompressed) {
     const std::int64_t rowBytes = ((width * info.bitCount + 31) / 32) * 4;
-    if (rowBytes * height > static_cast<std::int64_t>(file.size())) return BitmapHeaderVerdict::NotValid;
+    if (dataOffset + rowBytes * height > fileSize) return BitmapHeaderVerdict::NotValid;
   }
 
   info.width = static_cast<std::int32_t>(width);
