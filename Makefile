@@ -24,6 +24,13 @@ test-asan: deps
 package: build
 	cd $(BUILD) && cpack -G DEB
 
+# The libFuzzer targets (clang, build/fuzz), FUZZ_SECONDS each, side by side.
+FUZZ_SECONDS ?= 120
+fuzz: deps
+	@test -f build/fuzz/CMakeCache.txt || cmake --preset fuzz
+	cmake --build --preset fuzz -j$(JOBS) --target fuzz_bitmap fuzz_strtoint
+	scripts/run-fuzz $(FUZZ_SECONDS)
+
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
