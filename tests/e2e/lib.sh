@@ -301,41 +301,45 @@ e2e_px() {
 
 e2e_cpx() { e2e_px "$1" $(($2 + CLIENT_TOP)); }
 
-# e2e_rows <y0> <y1>: the pixels of window rows [y0, y1) of the last
-# capture, one "RR GG BB" line each.
+# e2e_rows <y0> <y1>: window rows [y0, y1) of the last capture, one line
+# of "R G B R G B ..." (decimal) a row.
 e2e_rows() {
   local y0=$1 y1=$2
   [ "$y1" -gt "$y0" ] || return 0
-  od -An -v -tx1 -w3 -j $((y0 * SNAP_W * 3)) -N $(((y1 - y0) * SNAP_W * 3)) "$SNAP_FILE"
+  od -An -v -tu1 -w$((SNAP_W * 3)) -j $((y0 * SNAP_W * 3)) -N $(((y1 - y0) * SNAP_W * 3)) "$SNAP_FILE"
 }
 
-# e2e_count_colour <colour> <x0> <y0> <x1> <y1>: how many pixels of the last
-# capture in the client rectangle [x0, x1) x [y0, y1) have that colour.
-e2e_count_colour() {
-  local colour=$1 x0=$2 y0=$(($3 + CLIENT_TOP)) x1=$4 y1=$(($5 + CLIENT_TOP))
+# e2e_box_where <condition> <x0> <y0> <x1> <y1>: the pixels of the last
+# capture inside the client rectangle [x0, x1) x [y0, y1) for which the awk
+# condition on r, g, b (0 to 255) holds: "left top right bottom count" of
+# their bounding box (right and bottom exclusive, client coordinates), or
+# "none".
+e2e_box_where() {
+  local cond=$1 x0=$2 y0=$(($3 + CLIENT_TOP)) x1=$4 y1=$(($5 + CLIENT_TOP))
   [ "$y0" -ge 0 ] || y0=0
   [ "$y1" -le "$SNAP_H" ] || y1=$SNAP_H
-  e2e_rows "$y0" "$y1" | awk -v W="$SNAP_W" -v c="$colour" \
-    -v x0="$x0" -v y0="$y0" -v x1="$x1" -v y1="$y1" '
-    { i = NR - 1; x = i % W; y = y0 + int(i / W)
-      if (x >= x0 && x < x1 && y >= y0 && y < y1 && $1 $2 $3 == c) n++ }
-    END { print n + 0 }'
+  e2e_rows "$y0" "$y1" | awk -v top="$CLIENT_TOP" -v x0="$x0" -v y0="$y0" -v x1="$x1" '
+    BEGIN { l = 1e9; t = 1e9; r_ = -1; b_ = -1 }
+    { y = y0 + NR - 1
+      for (x = x0; x < x1; x++) {
+        r = $(3 * x + 1); g = $(3 * x + 2); b = $(3 * x + 3)
+        if ('"$cond"') {
+          n++; if (x < l) l = x; if (x > r_) r_ = x; if (y < t) t = y; if (y > b_) b_ = y } } }
+    END { if (r_ < 0) print "none"; else print l, t - top, r_ + 1, b_ + 1 - top, n }'
 }
 
-# e2e_colour_box <colour> <x0> <y0> <x1> <y1>: "left top right bottom"
-# (right and bottom exclusive) of the pixels of that colour inside the client
-# rectangle, in client coordinates; "none" when there are none.
+# Conditions for e2e_box_where.
+e2e_is_colour() { printf 'r == %d && g == %d && b == %d' "0x${1:0:2}" "0x${1:2:2}" "0x${1:4:2}"; }
+E2E_NOT_SEA="!($(e2e_is_colour "$E2E_SEA"))"
+# The torpedo's golden pixels; the ship has none of them.
+E2E_TORPEDO_GOLD='r >= 180 && g >= 100 && r - b >= 120'
+
+# e2e_colour_box <colour> <x0> <y0> <x1> <y1>: the box of the pixels of one
+# colour, as e2e_box_where gives it.
 e2e_colour_box() {
-  local colour=$1 x0=$2 y0=$(($3 + CLIENT_TOP)) x1=$4 y1=$(($5 + CLIENT_TOP))
-  [ "$y0" -ge 0 ] || y0=0
-  [ "$y1" -le "$SNAP_H" ] || y1=$SNAP_H
-  e2e_rows "$y0" "$y1" | awk -v W="$SNAP_W" -v c="$colour" -v top="$CLIENT_TOP" \
-    -v x0="$x0" -v y0="$y0" -v x1="$x1" -v y1="$y1" '
-    BEGIN { l = 1e9; t = 1e9; r = -1; b = -1 }
-    { i = NR - 1; x = i % W; y = y0 + int(i / W)
-      if (x >= x0 && x < x1 && y >= y0 && y < y1 && $1 $2 $3 == c) {
-        if (x < l) l = x; if (x > r) r = x; if (y < t) t = y; if (y > b) b = y } }
-    END { if (r < 0) print "none"; else print l, t - top, r + 1, b + 1 - top }'
+  local colour=$1
+  shift
+  e2e_box_where "$(e2e_is_colour "$colour")" "$@"
 }
 
 # e2e_find_client_top: the first row of the play area, found from the last
@@ -358,9 +362,9 @@ e2e_find_client_top() {
 # "left right" pair (window x, right exclusive) a line: columns holding dark
 # text pixels, grouped where gaps are narrower than a blank.
 e2e_menu_captions() {
-  od -An -v -tu1 -w3 -N $((CLIENT_TOP * SNAP_W * 3)) "$SNAP_FILE" | awk -v W="$SNAP_W" '
-    { i = NR - 1; x = i % W
-      if ($1 < 128 && $2 < 128 && $3 < 128) dark[x] = 1 }
+  e2e_rows 0 "$CLIENT_TOP" | awk -v W="$SNAP_W" '
+    { for (x = 0; x < W; x++)
+        if ($(3 * x + 1) < 128 && $(3 * x + 2) < 128 && $(3 * x + 3) < 128) dark[x] = 1 }
     END {
       start = -1; last = -10
       for (x = 0; x < W; x++) {

@@ -55,7 +55,7 @@ for p in "$((cx - 40)) $((bottom - 2))" "$((cx + 40)) $((bottom - 2))" \
 done
 box=$(e2e_colour_box "$E2E_OLIVE" 0 0 "$CLIENT_W" "$CLIENT_H")
 e2e_log "olive pixels span $box"
-read -r l t r b <<<"$box"
+read -r l t r b _ <<<"$box"
 e2e_check "the launcher is centred, as wide as the dome, as tall as the barrel" eval '
   [ $((l + r)) -ge $((2 * cx - 1)) ] && [ $((l + r)) -le $((2 * cx + 1)) ] &&
   [ $((r - l)) -ge 70 ] && [ $((r - l)) -le 74 ] && [ "$b" -eq "$bottom" ] &&

@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# Playing the real game with keys and the mouse, read back from the screen:
+# turning the barrel, a torpedo's climb along it, the ship's crossing, a new
+# round by a click, and quitting while everything moves.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+e2e_start_display --wm
+e2e_start_game "$E2E_ASSETS"
+e2e_wait_window "$E2E_CAPTION_PART"
+win=$WIN_ID
+
+launcher_drawn() {
+  e2e_snap "$win"
+  e2e_find_client_top 2>/dev/null || return 1
+  [ "$(e2e_cpx $((CLIENT_W / 2)) $((CLIENT_H - 60)))" = "$E2E_OLIVE" ]
+}
+e2e_wait_until 15 "the launcher" launcher_drawn
+cx=$((CLIENT_W / 2))
+by=$CLIENT_H
+# The ship's band: 5 to 304 from the top, 36 high, and its erase margin.
+band=$((5 + 299 + 36 + 2))
+# Above the launcher's wipe rectangle everything but ship and torpedo is sea.
+sky=$((by - 88 - 1))
+
+# along <angle> <distance>: the client point at that distance from the
+# launcher centre.
+along() {
+  awk -v a="$1" -v d="$2" -v cx="$cx" -v by="$by" \
+    'BEGIN { printf "%d %d\n", cx + cos(a) * d + (cos(a) >= 0 ? 0.5 : -0.5), by - sin(a) * d - 0.5 }'
+}
+# barrel_at <angle>: the barrel is olive along that direction and the sea
+# shows where the vertical barrel was.
+barrel_at() {
+  local a=$1 d x y
+  e2e_snap "$win"
+  for d in 40 60 75; do
+    read -r x y < <(along "$a" "$d")
+    [ "$(e2e_cpx "$x" "$y")" = "$E2E_OLIVE" ] || return 1
+  done
+  read -r x y < <(along "$a" 95)
+  [ "$(e2e_cpx "$x" "$y")" = "$E2E_SEA" ]
+}
+half_pi=1.5707963267948966
+# from_vertical <radians>: the barrel's angle that far left of vertical.
+from_vertical() { awk -v d="$1" 'BEGIN { printf "%.12f\n", 1.5707963267948966 + d }'; }
+
+e2e_check "the barrel starts vertical" barrel_at $half_pi
+
+# Nothing moves before a round: the sky stays empty.
+sleep 0.5
+e2e_snap "$win"
+e2e_check "no ship before a round" [ "$(e2e_box_where "$E2E_NOT_SEA" 0 0 "$CLIENT_W" "$sky")" = none ]
+
+# Left turns the barrel left by 0.1 rad a press, Right turns it back.
+e2e_key "$win" Left Left Left Left Left
+e2e_wait_until 5 "the barrel turned left by 0.5 rad" barrel_at "$(from_vertical 0.5)"
+e2e_check "the vertical barrel is gone" [ "$(e2e_cpx "$cx" $((by - 75)))" = "$E2E_SEA" ]
+e2e_key "$win" Right Right Right Right Right Right Right Right Right Right
+e2e_wait_until 5 "the barrel turned right to -0.5 rad from vertical" barrel_at "$(from_vertical -0.5)"
+read -r x y < <(along "$(from_vertical 0.5)" 60)
+e2e_check "the left-leaning barrel is gone" [ "$(e2e_cpx "$x" "$y")" = "$E2E_SEA" ]
+
+# Up fires a torpedo along the barrel: it climbs away from the launcher on
+# the barrel's line, then leaves the sea without a trail.
+e2e_key "$win" Left Left Left Left Left Left Left Left
+angle=$(from_vertical 0.3)
+e2e_wait_until 5 "the barrel at 0.3 rad left of vertical" barrel_at "$angle"
+e2e_key "$win" Up
+
+# torpedo_seen: the torpedo's centre TX, TY and distance TD from the
+# launcher centre in the current capture.
+torpedo_seen() {
+  e2e_snap "$win"
+  local box
+  box=$(e2e_box_where "$E2E_TORPEDO_GOLD" 0 0 "$CLIENT_W" "$sky")
+  [ "$box" != none ] || return 1
+  read -r l t r b n <<<"$box"
+  # One sprite only: the golden part of a 20-pixel torpedo.
+  [ $((r - l)) -le 20 ] && [ $((b - t)) -le 20 ] || e2e_fail "torpedo box $box is not one sprite"
+  TX=$(((l + r) / 2))
+  TY=$(((t + b) / 2))
+  TD=$(awk -v x=$((TX - cx)) -v y=$((by - TY)) 'BEGIN { printf "%d", sqrt(x * x + y * y) }')
+}
+# on_line <angle>: the torpedo's centre lies on the line from the launcher
+# centre at that angle, within 3 pixels.
+on_line() {
+  awk -v a="$1" -v x=$((TX - cx)) -v y=$((by - TY)) \
+    'BEGIN { off = x * sin(a) - y * cos(a); exit (off < -3 || off > 3) }'
+}
+e2e_wait_until 5 "the torpedo to show" torpedo_seen
+first=$TD
+e2e_log "torpedo at $TX,$TY, $TD from the launcher"
+e2e_check "the torpedo starts beyond the muzzle" eval '[ "$first" -ge 110 ]'
+e2e_check "the torpedo is on the barrel's line" on_line "$angle"
+further() { torpedo_seen && [ "$TD" -ge $((first + 60)) ]; }
+e2e_wait_until 5 "the torpedo to climb further" further
+e2e_log "torpedo at $TX,$TY, $TD from the launcher"
+e2e_check "the torpedo is still on the barrel's line" on_line "$angle"
+e2e_check "the torpedo climbs" eval '[ "$TY" -lt $((by - first)) ]'
+sky_empty() { e2e_snap "$win"; [ "$(e2e_box_where "$E2E_NOT_SEA" 0 0 "$CLIENT_W" "$sky")" = none ]; }
+e2e_wait_until 10 "the torpedo to leave the sea without a trail" sky_empty
+
+# After a menu has been closed the arrow keys turn the barrel again.
+mapfile -t captions < <(e2e_menu_captions)
+e2e_check "three captions on the menu bar (${captions[*]})" [ "${#captions[@]}" -eq 3 ]
+read -r l r <<<"${captions[0]}"
+e2e_click "$win" $(((l + r) / 2)) $((CLIENT_TOP / 2))
+dropdown_open() { e2e_snap "$win"; [ "$(e2e_cpx $((l + 10)) 10)" != "$E2E_SEA" ]; }
+e2e_wait_until 10 "the drop-down of the first menu" dropdown_open
+e2e_key "$win" Escape
+dropdown_closed() { e2e_snap "$win"; [ "$(e2e_cpx $((l + 10)) 10)" = "$E2E_SEA" ]; }
+e2e_wait_until 10 "the drop-down to close" dropdown_closed
+e2e_key "$win" Right Right Right
+e2e_wait_until 5 "the barrel vertical again after the menu closed" barrel_at $half_pi
+
+# Enter starts a ship beyond the right edge; it crosses the top band to the
+# left at one height.
+e2e_key "$win" Return
+# ship_seen: the box of everything that is not sea in the band: SL ST SR SB.
+ship_seen() {
+  e2e_snap "$win"
+  local box
+  box=$(e2e_box_where "$E2E_NOT_SEA" 0 0 "$CLIENT_W" "$band")
+  [ "$box" != none ] || return 1
+  read -r SL ST SR SB _ <<<"$box"
+}
+ship_inside() { ship_seen && [ "$SR" -le $((CLIENT_W - 4)) ]; }
+e2e_wait_until 15 "the ship to come in from the right" ship_inside
+l1=$SL t1=$ST b1=$SB
+e2e_log "ship at $SL,$ST to $SR,$SB"
+e2e_check "the ship is 80 to 100 pixels wide" eval '[ $((SR - SL)) -ge 80 ] && [ $((SR - SL)) -le 100 ]'
+e2e_check "the ship is in the top band" eval '[ "$ST" -ge 3 ] && [ "$SB" -le "$band" ]'
+moved() { ship_seen && [ "$SL" -le $((l1 - 20)) ]; }
+e2e_wait_until 10 "the ship to move left" moved
+e2e_log "ship at $SL,$ST to $SR,$SB"
+e2e_check "the ship keeps its height" eval '[ "$ST" -eq "$t1" ] && [ "$SB" -eq "$b1" ]'
+e2e_check "the ship leaves no trail" eval '[ $((SR - SL)) -le 100 ]'
+
+# A click on the play area starts a new round: the old ship is wiped and a
+# new one comes in from the right edge.
+far_left() { ship_seen && [ "$SR" -le $((CLIENT_W - 250)) ]; }
+e2e_wait_until 15 "the ship to get well inside" far_left
+old=$SL
+e2e_click "$win" 100 $((CLIENT_TOP + sky - 20))
+restarted() {
+  e2e_snap "$win"
+  local box
+  box=$(e2e_box_where "$E2E_NOT_SEA" 0 0 "$CLIENT_W" "$band")
+  [ "$box" = none ] && return 0
+  read -r SL ST SR SB _ <<<"$box"
+  [ "$SL" -gt $((old + 150)) ]
+}
+e2e_wait_until 5 "the old ship to be wiped by the click" restarted
+e2e_wait_until 15 "a new ship from the right" ship_seen
+e2e_log "new ship at $SL,$ST to $SR,$SB"
+e2e_check "the new ship starts at the right edge" eval '[ "$SR" -ge $((CLIENT_W - 60)) ]'
+
+# Quitting while the ship and a torpedo move.
+e2e_key "$win" Up
+e2e_wait_until 5 "the torpedo to show" torpedo_seen
+read -r l r <<<"${captions[2]}"
+e2e_click "$win" $(((l + r) / 2)) $((CLIENT_TOP / 2))
+e2e_wait_exit 15
+e2e_check "\"Выход\" during play ends the game with exit code 0 (got $GAME_RC)" [ "$GAME_RC" -eq 0 ]
