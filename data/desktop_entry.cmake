@@ -1,0 +1,25 @@
+# Run at install time: writes the menu entry for the prefix being installed
+# to. Expects TORPEDO_DESKTOP_IN, TORPEDO_DESKTOP_OUT, TORPEDO_BINDIR,
+# TORPEDO_DATA_SUBDIR and TORPEDO_ICON; CMAKE_INSTALL_PREFIX is the prefix.
+
+cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_PREFIX NORMALIZE OUTPUT_VARIABLE _torpedo_prefix)
+cmake_path(ABSOLUTE_PATH TORPEDO_BINDIR BASE_DIRECTORY "${_torpedo_prefix}" NORMALIZE
+           OUTPUT_VARIABLE _torpedo_bindir)
+cmake_path(ABSOLUTE_PATH TORPEDO_DATA_SUBDIR BASE_DIRECTORY "${_torpedo_prefix}" NORMALIZE
+           OUTPUT_VARIABLE _torpedo_datadir)
+string(REGEX REPLACE "(.)/$" "\\1" _torpedo_datadir "${_torpedo_datadir}")
+
+# Exec is a command line: a program path with a blank or another reserved
+# character goes in double quotes, with " ` $ and \ escaped inside them; a
+# per cent sign is doubled. Both Exec and Path are then strings of the entry
+# file, where a backslash is written twice.
+set(_torpedo_exec "${_torpedo_bindir}/torpedo")
+if(_torpedo_exec MATCHES "[ \t\n\"'\\\\><~|&;$*?#()`]")
+  string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" _torpedo_exec "${_torpedo_exec}")
+  set(_torpedo_exec "\"${_torpedo_exec}\"")
+endif()
+string(REPLACE "%" "%%" _torpedo_exec "${_torpedo_exec}")
+string(REPLACE "\\" "\\\\" TORPEDO_PROGRAM "${_torpedo_exec}")
+string(REPLACE "\\" "\\\\" TORPEDO_DATA_PATH "${_torpedo_datadir}")
+
+configure_file("${TORPEDO_DESKTOP_IN}" "${TORPEDO_DESKTOP_OUT}" @ONLY)

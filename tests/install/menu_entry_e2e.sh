@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The installed game started the way its menu entry says, under a private X
+# server: the entry's Exec run in the entry's Path. The window must open with
+# its launcher and no error box (so the pictures were found there), and a
+# round must show the installed ship.
+#
+#   menu_entry_e2e.sh <install prefix>
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/desktop_entry.sh"
+prefix=${1:?the install prefix}
+entry=$prefix/share/applications/io.github.torpedo.Torpedo.desktop
+[ -f "$entry" ] || { echo "no menu entry at $entry" >&2; exit 1; }
+entry_exec "$entry" || { echo "no usable Exec in $entry" >&2; exit 1; }
+path=$(entry_value "$entry" Path) || { echo "no Path in $entry" >&2; exit 1; }
+argv=("${ENTRY_ARGV[@]}")
+
+source "$here/../e2e/lib.sh"
+e2e_init "${argv[0]}"
+e2e_log "menu entry: Exec ${argv[*]} in $path"
+e2e_start_display --wm
+
+e2e_spawn game bash -c 'cd "$1" && shift && exec "$@"' game "$path" "${argv[@]}"
+GAME_PID=$E2E_LAST_PID
+
+# A missing picture shows the error box before the main window: whichever
+# comes first decides.
+first_window() {
+  e2e_game_running || e2e_fail "the game ended"
+  [ -z "$(e2e_find_window "^$E2E_BOX_TITLE\$")" ] || e2e_fail "an error box came up"
+  [ -n "$(e2e_find_window "$E2E_CAPTION_PART")" ]
+}
+e2e_wait_until 30 "the main window" first_window
+e2e_wait_window "$E2E_CAPTION_PART"
+win=$WIN_ID
+
+launcher_drawn() {
+  e2e_snap "$win"
+  e2e_find_client_top 2>/dev/null || return 1
+  [ "$(e2e_cpx $((CLIENT_W / 2)) $((CLIENT_H - 5)))" = "$E2E_OLIVE" ]
+}
+e2e_wait_until 15 "the launcher at the bottom middle" launcher_drawn
+e2e_check "the sea around the launcher" [ "$(e2e_cpx $((CLIENT_W / 2 - 100)) $((CLIENT_H - 5)))" = "$E2E_SEA" ]
+e2e_check "no error box" [ -z "$(e2e_find_window "^$E2E_BOX_TITLE\$")" ]
+
+# The ship's main colour: the commonest one of the installed picture that is
+# not the sea.
+hull=$(convert "$path/korabl.bmp" -depth 8 -format %c histogram:info:- |
+  sed -n 's/^ *\([0-9]*\):.*#\([0-9A-Fa-f]\{6\}\).*/\1 \2/p' | sort -rn |
+  awk -v sea="$E2E_SEA" 'tolower($2) != sea { print tolower($2); exit }')
+[ -n "$hull" ] || e2e_fail "no colour in $path/korabl.bmp"
+hull_pixels=$(convert "$path/korabl.bmp" -depth 8 -format %c histogram:info:- |
+  grep -i "#$hull" | awk -F: '{ s += $1 } END { print s + 0 }')
+
+e2e_key "$win" Return
+ship_drawn() {
+  local l t r b n
+  e2e_snap "$win"
+  read -r l t r b n < <(e2e_colour_box "$hull" 0 0 "$CLIENT_W" $((CLIENT_H / 2)))
+  [ "$l" != none ] && [ "$n" -ge "$hull_pixels" ]
+}
+e2e_wait_until 30 "the whole ship (#$hull x $hull_pixels) on the sea after Enter" ship_drawn
+e2e_check "the game still runs" e2e_game_running
+e2e_check "still no error box" [ -z "$(e2e_find_window "^$E2E_BOX_TITLE\$")" ]
+e2e_check "the game printed nothing" eval '[ ! -s "$E2E_TMP/game.log" ]'
