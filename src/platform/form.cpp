@@ -77,10 +77,20 @@ protected:
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& r : region) painter.drawImage(r, surface_, r);
+    shown_ = true;
   }
 
   void resizeEvent(QResizeEvent* event) override {
-    if (event->size() != surface_.size()) Resurface(event->size());
+    const QSize old = surface_.size();
+    if (event->size() != old) Resurface(event->size());
+    // Once shown, a resize keeps the overlapping pixels: the window system
+    // repaints the whole area after a resize, and only the new part of it
+    // counts as uncovered (erased, then painted).
+    if (shown_ && isVisible()) {
+      const QRect kept(QPoint(0, 0), old.boundedTo(event->size()));
+      ownDirty_ |= kept;
+      update(kept);
+    }
     if (form_->OnResize) Dispatch([this] { form_->OnResize(form_); });
   }
 
@@ -137,6 +147,7 @@ private:
   QRegion ownDirty_;       // asked for by our own drawing
   QRegion pendingExpose_;  // uncovered by the window system, to be erased
   bool painting_ = false;
+  bool shown_ = false;  // painted at least once
   bool leftPressed_ = false;
 };
 

@@ -1,0 +1,192 @@
+// A form's client area keeps its pixels: what resizes and the window
+// system's paints do to them, and when OnResize and OnPaint run.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QWidget>
+
+#include "platform/canvas.h"
+#include "platform/form.h"
+#include "platform/qt_bridge.h"
+
+using platform::TColor;
+using platform::TRect;
+
+namespace {
+
+constexpr TColor kBack = 0x00990000;
+constexpr TColor kDrawn = 0x0000FF00;
+constexpr TColor kPainted = 0x000000FF;
+
+void ProcessFor(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class FormSurface : public ::testing::Test {
+protected:
+  void SetUp() override {
+    form.SetColor(kBack);
+    form.SetBounds(100, 100, 300, 200);
+    form.OnResize = [this](platform::TObject*) {
+      events.push_back("resize " + std::to_string(form.ClientWidth()) + "x" + std::to_string(form.ClientHeight()));
+      if (onResize) onResize();
+    };
+    form.OnPaint = [this](platform::TObject*) {
+      events.push_back("paint");
+      if (onPaint) onPaint();
+    };
+  }
+
+  /// Shows the form and lets the window system settle.
+  void ShowAndSettle() {
+    form.Show();
+    ProcessFor(150);
+    events.clear();
+  }
+
+  void FillClient(TColor colour) {
+    canvas().Brush().SetColor(colour);
+    canvas().FillRect(form.ClientRect());
+  }
+
+  int Paints() const { return static_cast<int>(std::count(events.begin(), events.end(), "paint")); }
+  platform::TCanvas& canvas() { return *form.Canvas(); }
+
+  platform::TForm form;
+  std::vector<std::string> events;
+  std::function<void()> onResize;
+  std::function<void()> onPaint;
+};
+
+}  // namespace
+
+TEST_F(FormSurface, FirstResizeComesBeforeTheFirstPaint) {
+  form.Show();
+  ProcessFor(150);
+  ASSERT_FALSE(events.empty());
+  EXPECT_TRUE(events.front().starts_with("resize ")) << events.front();
+  EXPECT_NE(events.front(), "resize 0x0");
+  EXPECT_GT(form.ClientWidth(), 0);
+  EXPECT_GT(form.ClientHeight(), 0);
+  EXPECT_GE(Paints(), 1);
+}
+
+TEST_F(FormSurface, HiddenFormHasItsClientSizeForDrawingAtOnce) {
+  form.SetClientSize(120, 80);
+  EXPECT_EQ(form.ClientWidth(), 120);
+  EXPECT_EQ(form.ClientHeight(), 80);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), "resize 120x80");
+  FillClient(kDrawn);
+  EXPECT_EQ(canvas().Pixel(119, 79), kDrawn);
+  EXPECT_EQ(canvas().Pixel(120, 79), -1);
+}
+
+TEST_F(FormSurface, GrowingKeepsThePixelsAndErasesTheNewAreaBeforeOnResize) {
+  ShowAndSettle();
+  const int w = form.ClientWidth(), h = form.ClientHeight();
+  FillClient(kDrawn);
+  TColor newAreaAtResize = -1, oldAreaAtResize = -1;
+  onResize = [&] {
+    newAreaAtResize = canvas().Pixel(w + 10, h + 10);
+    oldAreaAtResize = canvas().Pixel(5, 5);
+  };
+  form.SetClientSize(w + 40, h + 30);
+  ProcessFor(100);
+  ASSERT_EQ(form.ClientWidth(), w + 40);
+  ASSERT_EQ(form.ClientHeight(), h + 30);
+  EXPECT_EQ(newAreaAtResize, kBack);
+  EXPECT_EQ(oldAreaAtResize, kDrawn);
+  EXPECT_EQ(canvas().Pixel(w - 1, h - 1), kDrawn);
+  EXPECT_EQ(canvas().Pixel(w + 20, 5), kBack);
+  EXPECT_EQ(canvas().Pixel(5, h + 20), kBack);
+}
+
+TEST_F(FormSurface, AreaLostByShrinkingComesBackErased) {
+  ShowAndSettle();
+  const int w = form.ClientWidth(), h = form.ClientHeight();
+  FillClient(kDrawn);
+  form.SetClientSize(w - 50, h - 40);
+  ProcessFor(100);
+  EXPECT_EQ(canvas().Pixel(w - 51, h - 41), kDrawn);
+  form.SetClientSize(w, h);
+  ProcessFor(100);
+  EXPECT_EQ(canvas().Pixel(w - 51, h - 41), kDrawn);
+  EXPECT_EQ(canvas().Pixel(w - 10, h - 10), kBack);
+}
+
+TEST_F(FormSurface, SystemPaintErasesItsRegionThenPaintsClippedToIt) {
+  ShowAndSettle();
+  FillClient(kDrawn);
+  ProcessFor(50);
+  events.clear();
+  onPaint = [this] { FillClient(kPainted); };
+  platform::NativeClientWidget(form)->update(QRect(10, 10, 20, 20));
+  ProcessFor(100);
+  EXPECT_EQ(Paints(), 1);
+  EXPECT_EQ(canvas().Pixel(10, 10), kPainted);
+  EXPECT_EQ(canvas().Pixel(29, 29), kPainted);
+  EXPECT_EQ(canvas().Pixel(9, 10), kDrawn);
+  EXPECT_EQ(canvas().Pixel(30, 29), kDrawn);
+  EXPECT_EQ(canvas().Pixel(100, 100), kDrawn);
+}
+
+TEST_F(FormSurface, SystemPaintWithoutDrawingLeavesTheFormColour) {
+  ShowAndSettle();
+  FillClient(kDrawn);
+  ProcessFor(50);
+  platform::NativeClientWidget(form)->update(QRect(10, 10, 20, 20));
+  ProcessFor(100);
+  EXPECT_EQ(canvas().Pixel(15, 15), kBack);
+  EXPECT_EQ(canvas().Pixel(5, 5), kDrawn);
+}
+
+TEST_F(FormSurface, OwnDrawingDoesNotCallOnPaint) {
+  ShowAndSettle();
+  FillClient(kDrawn);
+  canvas().Pen().SetWidth(12);
+  canvas().Ellipse(20, 20, 80, 70);
+  canvas().MoveTo(10, 100);
+  canvas().LineTo(150, 120);
+  ProcessFor(150);
+  EXPECT_EQ(Paints(), 0);
+  EXPECT_EQ(canvas().Pixel(2, 2), kDrawn);
+}
+
+TEST_F(FormSurface, RestoreAfterMinimisingErasesAndPaintsTheWholeArea) {
+  ShowAndSettle();
+  FillClient(kDrawn);
+  ProcessFor(50);
+  QWidget* window = platform::NativeWidget(form);
+  window->showMinimized();
+  ProcessFor(100);
+  window->showNormal();
+  ProcessFor(150);
+  EXPECT_GE(Paints(), 1);
+  EXPECT_EQ(canvas().Pixel(2, 2), kBack);
+  EXPECT_EQ(canvas().Pixel(form.ClientWidth() - 1, form.ClientHeight() - 1), kBack);
+  EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.starts_with("resize"); }),
+            0);
+}
+
+TEST_F(FormSurface, PaintAfterGrowingCoversOnlyTheNewArea) {
+  ShowAndSettle();
+  const int w = form.ClientWidth(), h = form.ClientHeight();
+  FillClient(kDrawn);
+  ProcessFor(50);
+  onPaint = [this] { FillClient(kPainted); };
+  form.SetClientSize(w + 30, h + 20);
+  ProcessFor(100);
+  EXPECT_EQ(canvas().Pixel(w - 1, h - 1), kDrawn);
+  EXPECT_EQ(canvas().Pixel(w + 10, 5), kPainted);
+  EXPECT_EQ(canvas().Pixel(5, h + 10), kPainted);
+}
