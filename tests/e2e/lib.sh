@@ -100,7 +100,11 @@ e2e_init() {
   for tool in Xvfb openbox xdotool xwininfo xprop import od awk timeout; do
     command -v "$tool" >/dev/null || { e2e_log "missing tool: $tool (scripts/install-deps)"; exit 2; }
   done
-  E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/torpedo-e2e.XXXXXX")
+  # Scratch space: under E2E_WORK_DIR when given (ctest gives the build
+  # tree, so a failure's logs and screenshot stay there), else in TMPDIR.
+  local work=${E2E_WORK_DIR:-${TMPDIR:-/tmp}}
+  mkdir -p "$work"
+  E2E_TMP=$(mktemp -d "$work/torpedo-e2e.XXXXXX")
   trap e2e_cleanup EXIT
   trap 'exit 130' INT TERM
   unset DISPLAY WAYLAND_DISPLAY XAUTHORITY SESSION_MANAGER QT_QPA_PLATFORMTHEME
@@ -133,20 +137,29 @@ e2e_wait_until() {
   done
 }
 
-# e2e_start_display [--wm]: a private Xvfb on a free display number (the
-# server picks it and takes its own lock), optionally openbox on it.
+# e2e_start_display [--wm]: a private Xvfb on a free display number,
+# optionally openbox on it. Numbers are tried at random from a high range,
+# away from the displays people and other tools use by habit; the server's
+# own lock file decides between two tests that pick the same one.
 e2e_start_display() {
-  local fd_file=$E2E_TMP/display
-  : >"$fd_file"
-  local fd
-  exec {fd}>"$fd_file"
-  e2e_spawn xvfb Xvfb -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp -noreset
-  exec {fd}>&-
-  local xpid=$E2E_LAST_PID
-  e2e_wait_until 30 "Xvfb to report its display" \
-    eval "[ -s '$fd_file' ] || { kill -0 $xpid 2>/dev/null || e2e_fail 'Xvfb ended'; false; }"
-  export DISPLAY=":$(tr -dc 0-9 <"$fd_file")"
-  e2e_wait_until 30 "the X server on $DISPLAY" eval 'xprop -root >/dev/null 2>&1'
+  local attempt n xpid
+  for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    n=$((200 + RANDOM % 800))
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    e2e_spawn xvfb Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset
+    xpid=$E2E_LAST_PID
+    local deadline=$((SECONDS + 30))
+    while kill -0 "$xpid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+      if xprop -display ":$n" -root >/dev/null 2>&1; then
+        export DISPLAY=":$n"
+        break 2
+      fi
+      sleep 0.1
+    done
+    kill "$xpid" 2>/dev/null
+    e2e_log "Xvfb did not start on :$n"
+  done
+  [ -n "${DISPLAY:-}" ] || e2e_fail "no X server could be started"
   e2e_log "X server on $DISPLAY"
   if [ "${1:-}" = --wm ]; then
     e2e_spawn openbox openbox --sm-disable
