@@ -13,8 +13,14 @@ command -v weston >/dev/null || { e2e_log "missing tool: weston (scripts/install
 command -v weston-screenshooter >/dev/null || { e2e_log "missing tool: weston-screenshooter"; exit 2; }
 command -v convert >/dev/null || { e2e_log "missing tool: convert"; exit 2; }
 
-# e2e_init made XDG_RUNTIME_DIR private (0700), as Weston and Qt want it.
-socket=torpedo-test
+# A private runtime folder (0700, as Weston and Qt want it) with a short
+# path: the compositor's socket lives there, and socket paths are limited to
+# about a hundred bytes, less than a deep build tree may need.
+XDG_RUNTIME_DIR=$(mktemp -d /tmp/torpedo-wl.XXXXXX) || e2e_fail "no runtime folder"
+chmod 700 "$XDG_RUNTIME_DIR"
+export XDG_RUNTIME_DIR
+trap 'e2e_cleanup; rm -rf "$XDG_RUNTIME_DIR"' EXIT
+socket=wayland-torpedo
 e2e_spawn weston weston --backend=headless-backend.so --use-pixman --no-config \
   --socket="$socket" --idle-time=0 --width=1280 --height=1024 --debug
 weston_pid=$E2E_LAST_PID
