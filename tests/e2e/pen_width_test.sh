@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# "Настройка" → "Pen.Width" as a player does it, with a width that has a
+# trailing blank: the input box, then the error box, while the game goes on
+# underneath; afterwards the game still takes keys.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+e2e_start_display --wm
+e2e_start_game "$E2E_ASSETS"
+e2e_wait_window "$E2E_CAPTION_PART"
+win=$WIN_ID
+input_title='^Толщина линии пера \(Pen\.Width\)$'
+
+launcher_drawn() {
+  e2e_snap "$win"
+  e2e_find_client_top 2>/dev/null || return 1
+  [ "$(e2e_cpx $((CLIENT_W / 2)) $((CLIENT_H - 60)))" = "$E2E_OLIVE" ]
+}
+e2e_wait_until 15 "the launcher" launcher_drawn
+mapfile -t captions < <(e2e_menu_captions)
+e2e_check "three captions on the menu bar (${captions[*]})" [ "${#captions[@]}" -eq 3 ]
+band=$((5 + 299 + 36 + 2))
+
+# ship_seen: SL, the left edge of whatever is not sea in the ship's band.
+ship_seen() {
+  e2e_snap "$win"
+  local box
+  box=$(e2e_box_where "$E2E_NOT_SEA" 0 0 "$CLIENT_W" "$band")
+  [ "$box" != none ] || return 1
+  read -r SL _ <<<"$box"
+}
+# ship_moves <what>: the ship gets 10 pixels further left.
+ship_moves() {
+  ship_seen || e2e_fail "no ship while $1"
+  local from=$SL
+  moved() { ship_seen && [ "$SL" -le $((from - 10)) ]; }
+  e2e_wait_until 10 "the ship to move on while $1" moved
+  e2e_log "ok: the ship moves on while $1 ($from to $SL)"
+}
+# out_of_the_way <window>: dialogs open centred on the screen, over the game;
+# put this one in the top-left corner, clear of the main window, so that the
+# play area can be read back in full.
+out_of_the_way() {
+  timeout 10 xdotool windowmove --sync "$1" 0 0 2>/dev/null || timeout 10 xdotool windowmove "$1" 0 0
+  local x y w h
+  read -r x y w h < <(e2e_geometry "$1")
+  [ $((x + w)) -le 692 ] || e2e_fail "could not move the dialog aside"
+}
+
+# A ship on its way, so that there is something to keep running.
+e2e_key "$win" Return
+e2e_wait_until 15 "the ship" ship_seen
+
+# The menu as a player opens it: a click on "Настройка", then its first
+# entry from the keyboard.
+read -r l r <<<"${captions[1]}"
+e2e_click "$win" $(((l + r) / 2)) $((CLIENT_TOP / 2))
+dropdown_open() { e2e_snap "$win"; [ "$(e2e_cpx $((l + 10)) 10)" != "$E2E_SEA" ]; }
+e2e_wait_until 10 "the drop-down of \"Настройка\"" dropdown_open
+timeout 10 xdotool key --delay 60 Down Return
+e2e_wait_window "$input_title" 15
+input=$WIN_ID
+e2e_log "ok: the input box is open"
+out_of_the_way "$input"
+ship_moves "the input box is open"
+
+# A width with a trailing blank is no number. The field holds the default,
+# entirely selected, so typing replaces it.
+e2e_type "$input" "12 "
+e2e_key "$input" Return
+e2e_wait_no_window "$input_title"
+e2e_wait_window "^$E2E_BOX_TITLE\$" 15
+box=$WIN_ID
+e2e_log "ok: the error box is open"
+e2e_check "the main window is still there" [ -n "$(e2e_find_window "$E2E_CAPTION_PART")" ]
+e2e_check "the game is running" e2e_game_running
+out_of_the_way "$box"
+ship_moves "the error box is open"
+
+# OK closes the box; the game takes keys again.
+e2e_key "$box" Return
+e2e_wait_no_window "^$E2E_BOX_TITLE\$"
+e2e_key "$win" Left Left Left Left Left
+turned() { e2e_snap "$win"; [ "$(e2e_cpx $((CLIENT_W / 2)) $((CLIENT_H - 75)))" = "$E2E_SEA" ]; }
+e2e_wait_until 5 "the barrel to turn after the box closed" turned
+e2e_check "the game is still running" e2e_game_running
