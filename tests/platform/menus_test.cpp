@@ -1,0 +1,62 @@
+// Access keys of menu captions: Latin letters and digits only, the first
+// free one in each level.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "platform/form.h"
+#include "platform/menus.h"
+#include "platform/qt_bridge.h"
+
+using Captions = std::vector<std::string>;
+
+struct AccessKeyCase {
+  const char* name;
+  Captions captions;
+  Captions shown;
+};
+
+class MenuAccessKeys : public ::testing::TestWithParam<AccessKeyCase> {};
+
+TEST_P(MenuAccessKeys, GoToTheFirstFreeLatinLetterOrDigit) {
+  EXPECT_EQ(platform::WithAccessKeys(GetParam().captions), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, MenuAccessKeys,
+    ::testing::Values(AccessKeyCase{"PenSettings", {"Pen.Width", "Pen.Color"}, {"&Pen.Width", "P&en.Color"}},
+                      AccessKeyCase{"CyrillicGetsNone", {"Действия:", "Настройка", "Выход"},
+                                    {"Действия:", "Настройка", "Выход"}},
+                      AccessKeyCase{"CaseIsIgnored", {"Open", "open"}, {"&Open", "o&pen"}},
+                      AccessKeyCase{"DigitsCount", {"1st", "12"}, {"&1st", "1&2"}},
+                      AccessKeyCase{"MixedScripts", {"Старт 2", "Торпеда T"}, {"Старт &2", "Торпеда &T"}},
+                      AccessKeyCase{"NoFreeLetterLeft", {"ab", "ba", "a"}, {"&ab", "&ba", "a"}},
+                      AccessKeyCase{"LiteralAmpersandDoubled", {"A&B"}, {"&A&&B"}},
+                      AccessKeyCase{"Empty", {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Menu, ChangedCaptionKeepsItsAccessKeyOnTheMenu) {
+  platform::TForm form;
+  auto* menu = new platform::TMainMenu(&form);
+  auto* settings = new platform::TMenuItem(menu);
+  settings->SetCaption("Settings");
+  menu->Items()->Add(settings);
+  auto* width = new platform::TMenuItem(menu);
+  width->SetCaption("Width");
+  settings->Add(width);
+  auto* size = new platform::TMenuItem(menu);
+  size->SetCaption("Size");
+  settings->Add(size);
+  form.SetMenu(menu);
+  size->SetCaption("Scale");
+  QMenuBar* bar = platform::NativeWidget(form)->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  const QList<QAction*> items = bar->actions().at(0)->menu()->actions();
+  EXPECT_EQ(items.at(0)->text().toStdString(), "&Width");
+  EXPECT_EQ(items.at(1)->text().toStdString(), "&Scale");
+}
