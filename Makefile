@@ -31,6 +31,13 @@ fuzz: deps
 	cmake --build --preset fuzz -j$(JOBS) --target fuzz_bitmap fuzz_strtoint
 	scripts/run-fuzz $(FUZZ_SECONDS)
 
+# The benchmarks and measurements of bench/ in an optimised build
+# (build/bench): prints every figure; takes a few minutes. Not part of test.
+bench: deps
+	@test -f build/bench/CMakeCache.txt || cmake --preset bench
+	cmake --build --preset bench -j$(JOBS)
+	bench/run-all.sh build/bench
+
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 

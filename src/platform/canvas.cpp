@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include <QApplication>
@@ -28,6 +29,10 @@ struct TCanvas::Impl {
     if (clip) painter.setClipRegion(*clip);
     return true;
   }
+
+  /// Whether plain pixel writes may stand in for the painter: an image of
+  /// our own pixel format and no clip.
+  bool Direct() const { return image && !image->isNull() && image->format() == QImage::Format_RGB32 && !clip; }
 
   void Touched(const QRect& r) {
     if (!image) return;
@@ -72,6 +77,32 @@ QPolygon ThinLinePoints(TPoint from, TPoint to) {
   return points;
 }
 
+// A fill with an opaque colour and a plain copy of a picture are what every
+// timer tick draws. Starting a painter costs several times what they do,
+// so they write the pixels directly, exactly as the painter would.
+
+void FillDirect(QImage& image, const QRect& rect, QRgb value) {
+  const QRect area = rect & image.rect();
+  if (area.isEmpty()) return;
+  uchar* const bits = image.bits();
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    QRgb* const line = reinterpret_cast<QRgb*>(bits + qsizetype{y} * image.bytesPerLine()) + area.left();
+    std::fill_n(line, area.width(), value);
+  }
+}
+
+void CopyDirect(QImage& image, int x, int y, const QImage& source) {
+  const QRect area = QRect(x, y, source.width(), source.height()) & image.rect();
+  if (area.isEmpty()) return;
+  uchar* const bits = image.bits();
+  const std::size_t rowBytes = std::size_t(area.width()) * sizeof(QRgb);
+  for (int row = area.top(); row <= area.bottom(); ++row) {
+    const uchar* from = source.constScanLine(row - y) + std::size_t(area.left() - x) * sizeof(QRgb);
+    std::memcpy(bits + qsizetype{row} * image.bytesPerLine() + std::size_t(area.left()) * sizeof(QRgb), from,
+                rowBytes);
+  }
+}
+
 }  // namespace
 
 TCanvas::TCanvas() : d_(std::make_unique<Impl>()) {}
@@ -79,10 +110,16 @@ TCanvas::~TCanvas() = default;
 
 void TCanvas::FillRect(const TRect& r) {
   if (brush_.Style() == TBrushStyle::bsClear || r.Right <= r.Left || r.Bottom <= r.Top) return;
+  const QRect rect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+  const QColor colour = ToQColor(brush_.Color());
+  if (d_->Direct() && colour.alpha() == 255) {
+    FillDirect(*d_->image, rect, colour.rgb());
+    d_->Touched(rect);
+    return;
+  }
   QPainter painter;
   if (!d_->Begin(painter)) return;
-  const QRect rect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
-  painter.fillRect(rect, ToQColor(brush_.Color()));
+  painter.fillRect(rect, colour);
   painter.end();
   d_->Touched(rect);
 }
@@ -132,10 +169,15 @@ void TCanvas::LineTo(int x, int y) {
 
 void TCanvas::Draw(int x, int y, const TBitmap* bitmap) {
   if (!bitmap || bitmap->Empty()) return;
-  QPainter painter;
-  if (!d_->Begin(painter)) return;
   const QImage& image = ImageOf(*bitmap);
   const QRect target(x, y, image.width(), image.height());
+  if (copyMode_ == cmSrcCopy && d_->Direct() && image.format() == QImage::Format_RGB32) {
+    CopyDirect(*d_->image, x, y, image);
+    d_->Touched(target);
+    return;
+  }
+  QPainter painter;
+  if (!d_->Begin(painter)) return;
   switch (copyMode_) {
     case cmBlackness: painter.fillRect(target, Qt::black); break;
     case cmWhiteness: painter.fillRect(target, Qt::white); break;

@@ -1,5 +1,8 @@
 #include "platform/form.h"
 
+#include <chrono>
+#include <cstdio>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -26,6 +29,20 @@ namespace {
 constexpr int kFrameChecks = 40;       // look for the window manager's frame this often...
 constexpr int kFrameCheckPeriodMs = 50;  // ...this far apart, then stop
 
+/// With TORPEDO_REPORT_FIRST_PAINT=1 the end of the first paint of any
+/// client area is written to standard error as a monotonic timestamp, so
+/// that start-up can be timed from outside.
+void ReportFirstPaint() {
+  static const bool wanted = qEnvironmentVariableIntValue("TORPEDO_REPORT_FIRST_PAINT") == 1;
+  static bool reported = false;
+  if (!wanted || reported) return;
+  reported = true;
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  std::fprintf(stderr, "first-paint-monotonic-ns %lld\n",
+               static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+  std::fflush(stderr);
+}
+
 /// The client area: a retained image of its size, shown on screen.
 class ClientArea final : public QWidget {
 public:
@@ -40,6 +57,7 @@ public:
 
   TCanvas& Canvas() { return canvas_; }
   QImage& Surface() { return surface_; }
+  RepaintCounters& Counters() { return counters_; }
 
   void SetColor(const QColor& color) { color_ = color; }
 
@@ -56,6 +74,7 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* event) override {
+    lastAsked_ = QRect();
     const QRegion region = event->region();
     const QRegion exposed = (region - ownDirty_) | (pendingExpose_ & region);
     ownDirty_ -= region;
@@ -76,8 +95,13 @@ protected:
     }
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : region) painter.drawImage(r, surface_, r);
+    for (const QRect& r : region) {
+      painter.drawImage(r, surface_, r);
+      counters_.paintedPixels += std::int64_t{r.width()} * r.height();
+    }
+    ++counters_.paints;
     shown_ = true;
+    ReportFirstPaint();
   }
 
   void resizeEvent(QResizeEvent* event) override {
@@ -136,6 +160,12 @@ private:
 
   void Touched(const QRect& r) {
     if (painting_) return;  // inside paintEvent: this paint shows it
+    ++counters_.requests;
+    counters_.requestedPixels += std::int64_t{r.width()} * r.height();
+    // Drawing inside what was last asked for since the paint (a sprite
+    // drawn into the box just wiped for it) is already on its way.
+    if (lastAsked_.contains(r)) return;
+    lastAsked_ = r;
     ownDirty_ |= r;
     update(r);
   }
@@ -146,9 +176,11 @@ private:
   QColor color_{Qt::black};
   QRegion ownDirty_;       // asked for by our own drawing
   QRegion pendingExpose_;  // uncovered by the window system, to be erased
+  QRect lastAsked_;        // the last rectangle asked for since the last paint
   bool painting_ = false;
   bool shown_ = false;  // painted at least once
   bool leftPressed_ = false;
+  RepaintCounters counters_;
 };
 
 /// The top-level window: menu bar above, client area below.
@@ -378,6 +410,8 @@ void TForm::DoCreate() {
 void TForm::DoDestroy() {
   if (OnDestroy) OnDestroy(this);
 }
+
+RepaintCounters& RepaintCountersOf(const TForm& form) { return form.impl()->window->Client()->Counters(); }
 
 QWidget* NativeWidget(const TForm& form) { return form.impl()->window; }
 QWidget* NativeClientWidget(const TForm& form) { return form.impl()->window->Client(); }

@@ -2,6 +2,7 @@
 // them. Game code never includes this file.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include <QColor>
@@ -35,6 +36,17 @@ QColor ToQColor(TColor color);
 void AttachCanvas(TCanvas& canvas, QImage* image, std::function<void(const QRect&)> touched);
 /// Restricts the canvas's drawing to `clip`, or lifts the restriction.
 void SetCanvasClip(TCanvas& canvas, const QRegion* clip);
+
+/// What a form's client area asked the window system to show and what it
+/// painted, in pixels summed over rectangles (overlaps counted twice). For
+/// the benchmarks; reset them by assigning a fresh value.
+struct RepaintCounters {
+  std::int64_t requests = 0;        // rectangles handed to the window system
+  std::int64_t requestedPixels = 0;
+  std::int64_t paints = 0;          // paint events of the client area
+  std::int64_t paintedPixels = 0;   // pixels copied to the screen by them
+};
+RepaintCounters& RepaintCountersOf(const TForm& form);
 
 QWidget* NativeWidget(const TForm& form);
 QWidget* NativeClientWidget(const TForm& form);
