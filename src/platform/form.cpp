@@ -291,7 +291,8 @@ TForm::TForm() : TComponent(nullptr), d_(std::make_unique<Impl>()) {
 }
 
 TForm::~TForm() {
-  // Components (menus, timers) go first, by TComponent; the Qt window after.
+  // The Qt window goes first; the components (menus, timers) follow in
+  // ~TComponent. Menu items only point at actions the window owned.
   delete d_->window;
 }
 
