@@ -109,6 +109,10 @@ e2e_init() {
   trap 'exit 130' INT TERM
   unset DISPLAY WAYLAND_DISPLAY XAUTHORITY SESSION_MANAGER QT_QPA_PLATFORMTHEME
   export QT_QPA_PLATFORM=xcb
+  # Window names are read in the locale's encoding: without UTF-8 the
+  # Cyrillic caption would not match.
+  export LC_ALL=C.UTF-8
+  unset LANGUAGE
   export XDG_RUNTIME_DIR=$E2E_TMP/run XDG_CONFIG_HOME=$E2E_TMP/config XDG_CACHE_HOME=$E2E_TMP/cache
   mkdir -p -m 700 "$XDG_RUNTIME_DIR"
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
@@ -285,16 +289,21 @@ CLIENT_TOP=0
 E2E_SNAPS=0
 
 e2e_snap() {
-  local win=$1 x y
+  local win=$1 x y w h size attempt
   E2E_SNAPS=$((E2E_SNAPS + 1))
   SNAP_FILE=$E2E_TMP/snap$E2E_SNAPS.rgb
-  read -r x y SNAP_W SNAP_H < <(e2e_geometry "$win")
-  timeout 20 import -window "$win" -depth 8 "rgb:$SNAP_FILE" 2>/dev/null ||
-    e2e_fail "could not capture window $win"
-  local size
-  size=$(stat -c %s "$SNAP_FILE")
-  [ "$size" -eq $((SNAP_W * SNAP_H * 3)) ] ||
-    e2e_fail "capture of ${SNAP_W}x$SNAP_H has $size bytes"
+  # The window may change size between asking for its size and reading its
+  # pixels (the window manager frames it, the player resizes): try again.
+  for attempt in 1 2 3 4 5; do
+    read -r x y SNAP_W SNAP_H < <(e2e_geometry "$win")
+    timeout 20 import -window "$win" -depth 8 "rgb:$SNAP_FILE" 2>/dev/null ||
+      e2e_fail "could not capture window $win"
+    read -r x y w h < <(e2e_geometry "$win")
+    size=$(stat -c %s "$SNAP_FILE")
+    [ "$w $h" = "$SNAP_W $SNAP_H" ] && [ "$size" -eq $((w * h * 3)) ] && return 0
+    sleep 0.2
+  done
+  e2e_fail "capture of ${SNAP_W}x$SNAP_H has $size bytes"
 }
 
 # e2e_snap_png <window> <file.png>: the same capture kept as a picture.
