@@ -79,3 +79,9 @@ e2e_wait_until 10 "the drop-down to close" dropdown_closed
 e2e_check "the launcher is still there" [ "$(e2e_cpx "$cx" $((bottom - 60)))" = "$E2E_OLIVE" ]
 
 e2e_check "the game is still running" e2e_game_running
+
+# The close box (here the window manager's Alt+F4, which asks the window to
+# close the same way) ends the game like "Выход", with exit code 0.
+e2e_key "$win" alt+F4
+e2e_wait_exit 15
+e2e_check "closing the window ends the game with exit code 0 (got $GAME_RC)" [ "$GAME_RC" -eq 0 ]
