@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real game started from assets/ under a window manager: its frame, its
 # caption, the sea, the launcher and the menu bar, read back from the screen.
+# shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 e2e_start_display --wm

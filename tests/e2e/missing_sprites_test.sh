@@ -2,6 +2,7 @@
 # Started where there are no pictures: the error box comes before the main
 # window, the window opens after OK and still works, and "Выход" ends the
 # game with exit code 0.
+# shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 e2e_start_display --wm

@@ -2,6 +2,7 @@
 # "Настройка" → "Pen.Width" as a player does it, with a width that has a
 # trailing blank: the input box, then the error box, while the game goes on
 # underneath; afterwards the game still takes keys.
+# shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 e2e_start_display --wm

@@ -2,6 +2,7 @@
 # Playing the real game with keys and the mouse, read back from the screen:
 # turning the barrel, a torpedo's climb along it, the ship's crossing, a new
 # round by a click, and quitting while everything moves.
+# shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 e2e_start_display --wm
@@ -76,7 +77,9 @@ torpedo_seen() {
   [ "$box" != none ] || return 1
   read -r l t r b n <<<"$box"
   # One sprite only: the golden part of a 20-pixel torpedo.
-  [ $((r - l)) -le 20 ] && [ $((b - t)) -le 20 ] || e2e_fail "torpedo box $box is not one sprite"
+  if [ $((r - l)) -gt 20 ] || [ $((b - t)) -gt 20 ]; then
+    e2e_fail "torpedo box $box is not one sprite"
+  fi
   TX=$(((l + r) / 2))
   TY=$(((t + b) / 2))
   TD=$(awk -v x=$((TX - cx)) -v y=$((by - TY)) 'BEGIN { printf "%d", sqrt(x * x + y * y) }')
