@@ -416,8 +416,12 @@ TEST(Soak, TheGameSurvivesARandomStreamOfPlayerActionsWithFlatMemory) {
   EXPECT_TRUE(soak.finished());
   for (const std::string& v : soak.violations()) ADD_FAILURE() << v;
   EXPECT_GT(soak.actions(), seconds * 20);
-  EXPECT_GT(soak.count("input boxes"), 0);
-  EXPECT_GT(soak.count("error boxes"), 0);
+  if (seconds >= 20) {
+    // Long enough for every kind of action to have come up.
+    for (const char* kind : {"keys", "held keys", "clicks", "menu commands", "input boxes", "error boxes", "resizes",
+                             "minimise/restore"})
+      EXPECT_GT(soak.count(kind), 0) << kind;
+  }
   // Flat: after the first samples (caches, fonts, the allocator's own
   // reserves fill), the resident size at the same window size does not
   // keep growing.
