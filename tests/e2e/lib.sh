@@ -135,7 +135,10 @@ e2e_wait_until() {
   shift 2
   local deadline=$((SECONDS + seconds))
   while :; do
-    "$@" && return 0
+    if "$@"; then
+      [ -n "${E2E_QUIET_WAITS:-}" ] || e2e_log "ok: $what"
+      return 0
+    fi
     [ $SECONDS -lt $deadline ] || e2e_fail "timed out after ${seconds}s waiting for: $what"
     sleep 0.1
   done
@@ -270,9 +273,12 @@ e2e_type() {
 
 # e2e_click <window> <x> <y>: a left click at a point of the window (its
 # own coordinates: the menu bar starts at 0, 0).
+# No --sync on the move: xdotool then waits for the pointer to move, which it
+# never does when it is already there (two clicks on one menu caption). The
+# server takes the move before the click anyway.
 e2e_click() {
-  timeout 10 xdotool mousemove --sync --window "$1" "$2" "$3" &&
-    timeout 10 xdotool click 1
+  timeout 10 xdotool mousemove --window "$1" "$2" "$3" click 1 ||
+    e2e_fail "could not click at $2,$3 of window $1"
 }
 
 # --- Reading the screen back -------------------------------------------------

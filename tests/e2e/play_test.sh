@@ -116,6 +116,15 @@ e2e_wait_until 10 "the drop-down to close" dropdown_closed
 e2e_key "$win" Right Right Right
 e2e_wait_until 5 "the barrel vertical again after the menu closed" barrel_at $half_pi
 
+# "Действия:" → "Торпеда" only redraws the launcher: no torpedo comes out.
+e2e_click "$win" $(((l + r) / 2)) $((CLIENT_TOP / 2))
+e2e_wait_until 10 "the drop-down of the first menu" dropdown_open
+timeout 10 xdotool key --delay 60 Down Down Return
+e2e_wait_until 10 "the drop-down to close" dropdown_closed
+sleep 1
+e2e_check "\"Торпеда\" fires nothing" sky_empty
+e2e_check "the launcher is still drawn" barrel_at $half_pi
+
 # Enter starts a ship beyond the right edge; it crosses the top band to the
 # left at one height.
 e2e_key "$win" Return
@@ -156,6 +165,17 @@ restarted() {
 e2e_wait_until 5 "the old ship to be wiped by the click" restarted
 e2e_wait_until 15 "a new ship from the right" ship_seen
 e2e_log "new ship at $SL,$ST to $SR,$SB"
+e2e_check "the new ship starts at the right edge" eval '[ "$SR" -ge $((CLIENT_W - 60)) ]'
+
+# "Действия:" → "Очиститка + Старт" starts a new round the same way.
+e2e_wait_until 15 "the ship to get well inside" far_left
+old=$SL
+read -r l r <<<"${captions[0]}"
+e2e_click "$win" $(((l + r) / 2)) $((CLIENT_TOP / 2))
+e2e_wait_until 10 "the drop-down of the first menu" dropdown_open
+timeout 10 xdotool key --delay 60 Down Return
+e2e_wait_until 5 "the old ship to be wiped by \"Очиститка + Старт\"" restarted
+e2e_wait_until 15 "a new ship from the right" ship_seen
 e2e_check "the new ship starts at the right edge" eval '[ "$SR" -ge $((CLIENT_W - 60)) ]'
 
 # Quitting while the ship and a torpedo move.
