@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -130,10 +131,12 @@ private:
                   const TickLog& log, double ms) {
     const double nominal = ms / interval;
     std::printf(
-        "%-9s %-12s ship %2d ms  %s %2d ms: %6zu ticks of %7.1f nominal (%.3f)  gap median %6.2f ms  p99 %6.2f ms  "
-        "max %6.2f ms  restarts %d\n",
+        "%-9s %-12s ship %2d ms  %s %2d ms: %6zu ticks of %7.1f nominal (%.3f)  gap mean %6.2f median %6.2f "
+        "p99 %6.2f max %6.2f ms  restarts %d\n",
         platform.c_str(), label.c_str(), ship, timer, interval, log.ticks.size(), nominal,
-        double(log.ticks.size()) / nominal, Percentile(log.gapsMs, 0.5), Percentile(log.gapsMs, 0.99),
+        double(log.ticks.size()) / nominal,
+        log.gapsMs.empty() ? 0.0 : std::accumulate(log.gapsMs.begin(), log.gapsMs.end(), 0.0) / double(log.gapsMs.size()),
+        Percentile(log.gapsMs, 0.5), Percentile(log.gapsMs, 0.99),
         log.gapsMs.empty() ? 0.0 : *std::max_element(log.gapsMs.begin(), log.gapsMs.end()), log.restarts);
   }
 

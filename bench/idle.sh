@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Idle cost: the game started with no round running, under Xvfb (with and
+# without a window manager); 3 s after its first paint, the CPU time it
+# uses and the times its threads wake over the next BENCH_IDLE_SECONDS
+# (10). CPU time from /proc/<pid>/stat (utime + stime, in clock ticks) and,
+# finer, from /proc/<pid>/task/*/schedstat (nanoseconds on a CPU); wake-ups
+# are the context switches of all its threads.
+#
+#   bench/idle.sh <build dir>
+source "$(dirname "$0")/lib.sh"
+BUILD=$(cd "${1:?usage: idle.sh <build dir>}" && pwd)
+IDLE=${BENCH_IDLE_SECONDS:-10}
+HZ=$(getconf CLK_TCK)
+
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+oncpu() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s + 0}'; }
+switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ {s += $2} END {print s + 0}'; }
+
+measure() {  # measure <label> [--round]
+  local err=$BENCH_TMP/idle.$RANDOM pid
+  (cd "$BENCH_ASSETS" && TORPEDO_REPORT_FIRST_PAINT=1 exec "$BUILD/src/torpedo") 2>"$err" &
+  pid=$!
+  BENCH_PIDS+=($pid)
+  if ! bench_wait_for "grep -q first-paint-monotonic-ns '$err'" 5; then
+    # Seen now and then with a window manager just started: the window
+    # stays unmanaged and is never painted. Start again.
+    echo "  (no first paint within 5 s: started again)"
+    RETRIES=$((${RETRIES:-0} + 1))
+    [ $RETRIES -le 3 ] || { echo "bench: the game never painted" >&2; exit 1; }
+    kill -TERM $pid 2>/dev/null
+    wait $pid 2>/dev/null
+    measure "$@"
+    return
+  fi
+  if [ "${2:-}" = "--round" ]; then
+    # For contrast: Enter starts a round (only the ship moves; TM2 ticks).
+    xdotool search --sync --name 'Новый старт' windowactivate --sync key Return 2>/dev/null ||
+      echo "bench: could not press Enter in the game" >&2
+  fi
+  sleep 3
+  local t0 c0 s0 t1 c1 s1
+  t0=$(ticks $pid) c0=$(oncpu $pid) s0=$(switches $pid)
+  sleep "$IDLE"
+  t1=$(ticks $pid) c1=$(oncpu $pid) s1=$(switches $pid)
+  kill -TERM $pid 2>/dev/null
+  wait $pid 2>/dev/null
+  awk -v l="$1" -v s="$IDLE" -v t=$((t1 - t0)) -v hz="$HZ" -v c=$((c1 - c0)) -v w=$((s1 - s0)) 'BEGIN {
+    printf "  %-22s %8.1f ms (stat) %9.3f ms (schedstat) %6d wake-ups (%.1f/s)\n", l, 1000 * t / hz, c / 1e6, w, w / s
+  }'
+}
+
+echo "Idle cost over $IDLE s with no round running (goal: under 10 ms of CPU, no periodic wake-ups)"
+bench_start_display --wm || exit 1
+measure "Xvfb + openbox"
+measure "for contrast: a round" --round
+bench_start_display || exit 1
+measure "Xvfb, no window manager"
