@@ -312,6 +312,21 @@ e2e_snap() {
   e2e_fail "capture of ${SNAP_W}x$SNAP_H has $size bytes"
 }
 
+# e2e_burst <window> <count>: that many captures back to back, without
+# looking at them in between, so that something fast (a torpedo) is caught
+# at several places even on a slow machine. BURST holds the files; look at
+# one with e2e_use_snap.
+BURST=()
+e2e_burst() {
+  local win=$1 count=$2 i
+  BURST=()
+  for ((i = 0; i < count; i++)); do
+    e2e_snap "$win"
+    BURST+=("$SNAP_FILE $SNAP_W $SNAP_H")
+  done
+}
+e2e_use_snap() { read -r SNAP_FILE SNAP_W SNAP_H <<<"$1"; }
+
 # e2e_snap_png <window> <file.png>: the same capture kept as a picture.
 e2e_snap_png() {
   timeout 20 import -window "$1" "$2" 2>/dev/null

@@ -66,12 +66,11 @@ e2e_check "the left-leaning barrel is gone" [ "$(e2e_cpx "$x" "$y")" = "$E2E_SEA
 e2e_key "$win" Left Left Left Left Left Left Left Left
 angle=$(from_vertical 0.3)
 e2e_wait_until 5 "the barrel at 0.3 rad left of vertical" barrel_at "$angle"
-e2e_key "$win" Up
 
 # torpedo_seen: the torpedo's centre TX, TY and distance TD from the
 # launcher centre in the current capture.
 torpedo_seen() {
-  e2e_snap "$win"
+  [ -n "${1:-}" ] || e2e_snap "$win"
   local box
   box=$(e2e_box_where "$E2E_TORPEDO_GOLD" 0 0 "$CLIENT_W" "$sky")
   [ "$box" != none ] || return 1
@@ -90,16 +89,24 @@ on_line() {
   awk -v a="$1" -v x=$((TX - cx)) -v y=$((by - TY)) \
     'BEGIN { off = x * sin(a) - y * cos(a); exit (off < -3 || off > 3) }'
 }
-e2e_wait_until 5 "the torpedo to show" torpedo_seen
-first=$TD
-e2e_log "torpedo at $TX,$TY, $TD from the launcher"
+# The flight is read from a burst of captures taken right after the shot and
+# looked at afterwards.
+e2e_key "$win" Up
+e2e_burst "$win" 12
+sightings=0 first="" last=-1
+for shot in "${BURST[@]}"; do
+  e2e_use_snap "$shot"
+  torpedo_seen from-burst || continue
+  e2e_log "torpedo at $TX,$TY, $TD from the launcher"
+  sightings=$((sightings + 1))
+  [ -n "$first" ] || first=$TD
+  e2e_check "the torpedo is on the barrel's line" on_line "$angle"
+  e2e_check "the torpedo moves away from the launcher" eval '[ "$TD" -ge "$last" ]'
+  last=$TD
+done
+e2e_check "the torpedo was seen in flight ($sightings times)" eval '[ "$sightings" -ge 2 ]'
 e2e_check "the torpedo starts beyond the muzzle" eval '[ "$first" -ge 110 ]'
-e2e_check "the torpedo is on the barrel's line" on_line "$angle"
-further() { torpedo_seen && [ "$TD" -ge $((first + 60)) ]; }
-e2e_wait_until 5 "the torpedo to climb further" further
-e2e_log "torpedo at $TX,$TY, $TD from the launcher"
-e2e_check "the torpedo is still on the barrel's line" on_line "$angle"
-e2e_check "the torpedo climbs" eval '[ "$TY" -lt $((by - first)) ]'
+e2e_check "the torpedo climbs along the line (from $first to $last)" eval '[ "$last" -ge $((first + 40)) ]'
 sky_empty() { e2e_snap "$win"; [ "$(e2e_box_where "$E2E_NOT_SEA" 0 0 "$CLIENT_W" "$sky")" = none ]; }
 e2e_wait_until 10 "the torpedo to leave the sea without a trail" sky_empty
 
