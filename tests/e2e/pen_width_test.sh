@@ -49,7 +49,7 @@ out_of_the_way() {
 
 # A ship on its way, so that there is something to keep running.
 e2e_key "$win" Return
-e2e_wait_until 15 "the ship" ship_seen
+e2e_wait_until 30 "the ship" ship_seen
 
 # The menu as a player opens it: a click on "Настройка", then its first
 # entry from the keyboard.

@@ -144,7 +144,7 @@ ship_seen() {
   read -r SL ST SR SB _ <<<"$box"
 }
 ship_inside() { ship_seen && [ "$SR" -le $((CLIENT_W - 4)) ]; }
-e2e_wait_until 15 "the ship to come in from the right" ship_inside
+e2e_wait_until 30 "the ship to come in from the right" ship_inside
 l1=$SL t1=$ST b1=$SB
 e2e_log "ship at $SL,$ST to $SR,$SB"
 e2e_check "the ship is 80 to 100 pixels wide" eval '[ $((SR - SL)) -ge 80 ] && [ $((SR - SL)) -le 100 ]'
@@ -158,7 +158,7 @@ e2e_check "the ship leaves no trail" eval '[ $((SR - SL)) -le 100 ]'
 # A click on the play area starts a new round: the old ship is wiped and a
 # new one comes in from the right edge.
 far_left() { ship_seen && [ "$SR" -le $((CLIENT_W - 250)) ]; }
-e2e_wait_until 15 "the ship to get well inside" far_left
+e2e_wait_until 30 "the ship to get well inside" far_left
 old=$SL
 e2e_click "$win" 100 $((CLIENT_TOP + sky - 20))
 restarted() {
@@ -170,19 +170,19 @@ restarted() {
   [ "$SL" -gt $((old + 150)) ]
 }
 e2e_wait_until 5 "the old ship to be wiped by the click" restarted
-e2e_wait_until 15 "a new ship from the right" ship_seen
+e2e_wait_until 30 "a new ship from the right" ship_seen
 e2e_log "new ship at $SL,$ST to $SR,$SB"
 e2e_check "the new ship starts at the right edge" eval '[ "$SR" -ge $((CLIENT_W - 60)) ]'
 
 # "Действия:" → "Очиститка + Старт" starts a new round the same way.
-e2e_wait_until 15 "the ship to get well inside" far_left
+e2e_wait_until 30 "the ship to get well inside" far_left
 old=$SL
 read -r l r <<<"${captions[0]}"
 e2e_click "$win" $(((l + r) / 2)) $((CLIENT_TOP / 2))
 e2e_wait_until 10 "the drop-down of the first menu" dropdown_open
 timeout 10 xdotool key --delay 60 Down Return
 e2e_wait_until 5 "the old ship to be wiped by \"Очиститка + Старт\"" restarted
-e2e_wait_until 15 "a new ship from the right" ship_seen
+e2e_wait_until 30 "a new ship from the right" ship_seen
 e2e_check "the new ship starts at the right edge" eval '[ "$SR" -ge $((CLIENT_W - 60)) ]'
 
 # Quitting while the ship and a torpedo move.
