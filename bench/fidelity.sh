@@ -9,13 +9,19 @@ BUILD=$(cd "${1:?usage: fidelity.sh <build dir>}" && pwd)
 PROGRAM=$BUILD/bench/timer_fidelity
 SECONDS_EACH=${BENCH_SECONDS:-10}
 
+# A window that is never painted (seen now and then with a window manager
+# just started: the window stays unmanaged) ends the program with 3; the
+# run is then made again, up to twice.
 run() {  # run <label> [taskset cpus]
-  local label=$1 cpus=${2:-}
-  if [ -n "$cpus" ]; then
-    taskset -c "$cpus" "$PROGRAM" --seconds "$SECONDS_EACH" --label "$label" 15 44 2>/dev/null
-  else
-    "$PROGRAM" --seconds "$SECONDS_EACH" --label "$label" 15 44 2>/dev/null
-  fi
+  local label=$1 cpus=${2:-} attempt rc
+  local pin=()
+  [ -n "$cpus" ] && pin=(taskset -c "$cpus")
+  for attempt in 1 2 3; do
+    "${pin[@]}" "$PROGRAM" --seconds "$SECONDS_EACH" --label "$label" 15 44 2>/dev/null
+    rc=$?
+    [ $rc -ne 3 ] && return $rc
+    echo "  ($label: the window was never painted; run again)"
+  done
 }
 
 echo "Timer fidelity: $SECONDS_EACH s per ship interval; goal: TM1 >= 0.99 of nominal, p99 gap < 12 ms"

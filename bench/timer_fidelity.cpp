@@ -106,8 +106,23 @@ public:
     };
   }
 
-  /// Starts the first phase once the loop runs and the window is up.
-  void Begin() { QTimer::singleShot(300, [this] { NextPhase(); }); }
+  /// Starts the first phase once the loop runs and the window has been
+  /// painted; gives up after five seconds without a paint.
+  void Begin() {
+    QTimer::singleShot(300, [this] {
+      if (RepaintCountersOf(*Form1).paints > 0) {
+        NextPhase();
+      } else if (++waits_ < 50) {
+        Begin();
+      } else {
+        std::fprintf(stderr, "timer_fidelity: the window was never painted\n");
+        unpainted_ = true;
+        Application->Terminate();
+      }
+    });
+  }
+
+  bool Unpainted() const { return unpainted_; }
 
   void Print() const {
     const std::string platform = QGuiApplication::platformName().toStdString();
@@ -190,6 +205,8 @@ private:
   bool running_ = false;
   bool torpedoRestarted_ = false;
   bool shipRestarted_ = false;
+  int waits_ = 0;
+  bool unpainted_ = false;
 };
 
 }  // namespace
@@ -208,6 +225,7 @@ int main(int argc, char** argv) {
   fidelity.Install();
   fidelity.Begin();
   application.Run();
+  if (fidelity.Unpainted()) return 3;
   fidelity.Print();
   return 0;
 }

@@ -77,9 +77,11 @@ QPolygon ThinLinePoints(TPoint from, TPoint to) {
   return points;
 }
 
-// A fill with an opaque colour and a plain copy of a picture are what every
-// timer tick draws. Starting a painter costs several times what they do,
-// so they write the pixels directly, exactly as the painter would.
+// A small fill with an opaque colour and a plain copy of a picture are what
+// every timer tick draws. Starting a painter costs several times what they
+// do, so they write the pixels directly, exactly as the painter would.
+// Larger fills go to the painter, whose own fill is the faster one there.
+constexpr qsizetype kDirectFillMaxPixels = 8192;
 
 void FillDirect(QImage& image, const QRect& rect, QRgb value) {
   const QRect area = rect & image.rect();
@@ -112,7 +114,7 @@ void TCanvas::FillRect(const TRect& r) {
   if (brush_.Style() == TBrushStyle::bsClear || r.Right <= r.Left || r.Bottom <= r.Top) return;
   const QRect rect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
   const QColor colour = ToQColor(brush_.Color());
-  if (d_->Direct() && colour.alpha() == 255) {
+  if (d_->Direct() && colour.alpha() == 255 && qsizetype{rect.width()} * rect.height() <= kDirectFillMaxPixels) {
     FillDirect(*d_->image, rect, colour.rgb());
     d_->Touched(rect);
     return;
