@@ -39,40 +39,43 @@ QImage Torpedo() {
   return image;
 }
 
+// The ship is at most 80 pixels wide: it re-enters on the right once its
+// left edge is more than 80 pixels beyond the left edge of the window, and
+// its last image there must lie wholly outside the window.
 QImage Ship() {
-  QImage image = Canvas(90, 36);
+  QImage image = Canvas(78, 32);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   // Hull, bow to the left (the ship sails right to left).
   QPainterPath hull;
-  hull.moveTo(2, 22);
-  hull.lineTo(88, 22);
-  hull.lineTo(82, 33);
-  hull.lineTo(12, 33);
+  hull.moveTo(2, 19);
+  hull.lineTo(76, 19);
+  hull.lineTo(71, 29);
+  hull.lineTo(10, 29);
   hull.closeSubpath();
   p.setPen(QPen(QColor(30, 30, 30), 1));
   p.setBrush(QColor(110, 115, 125));
   p.drawPath(hull);
-  p.fillRect(QRectF(10, 29, 72, 2), QColor(170, 40, 40));  // waterline
+  p.fillRect(QRectF(9, 25, 62, 2), QColor(170, 40, 40));  // waterline
   // Superstructure and bridge windows.
   p.setBrush(QColor(200, 200, 205));
-  p.drawRect(QRectF(30, 12, 34, 10));
-  p.drawRect(QRectF(38, 5, 16, 7));
+  p.drawRect(QRectF(26, 10, 29, 9));
+  p.drawRect(QRectF(33, 4, 14, 6));
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(40, 80, 140));
-  for (int x = 41; x < 52; x += 4) p.drawRect(QRectF(x, 7, 2, 3));
+  for (int x = 35; x < 45; x += 4) p.drawRect(QRectF(x, 6, 2, 2));
   // Funnel and mast.
   p.setBrush(QColor(60, 60, 60));
-  p.drawRect(QRectF(66, 8, 7, 14));
+  p.drawRect(QRectF(57, 6, 6, 13));
   p.setBrush(QColor(200, 60, 40));
-  p.drawRect(QRectF(66, 8, 7, 3));
+  p.drawRect(QRectF(57, 6, 6, 3));
   p.setPen(QPen(QColor(230, 230, 230), 1));
-  p.drawLine(QPointF(24, 22), QPointF(24, 4));
-  p.drawLine(QPointF(20, 8), QPointF(28, 8));
+  p.drawLine(QPointF(20, 19), QPointF(20, 3));
+  p.drawLine(QPointF(16, 7), QPointF(24, 7));
   // Portholes.
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(240, 230, 150));
-  for (int x = 18; x < 80; x += 9) p.drawEllipse(QPointF(x, 26), 1.5, 1.5);
+  for (int x = 15; x < 70; x += 8) p.drawEllipse(QPointF(x, 22.5), 1.4, 1.4);
   return image;
 }
 

@@ -88,7 +88,7 @@ TEST_P(FormCreateSprites, StopsAtTheFirstFailingFile) {
     EXPECT_EQ(errors[0].caption, platform::Application->Title());
   }
   ExpectSprite("torpedo", Scene.TorpedoBmp, Scene.TorpHalfW, Scene.TorpHalfH, c.torpedoBmp, 20, 20);
-  ExpectSprite("ship", Scene.ShipBmp, Scene.ShipHalfW, Scene.ShipHalfH, c.shipBmp, 90, 36);
+  ExpectSprite("ship", Scene.ShipBmp, Scene.ShipHalfW, Scene.ShipHalfH, c.shipBmp, 78, 32);
   ExpectSprite("blast", Scene.BlastBmp, Scene.BlastHalfW, Scene.BlastHalfH, c.blastBmp, 130, 100);
   // The steps before the sprites ran in every case.
   EXPECT_EQ(Scene.Angle, std::numbers::pi / 2);

@@ -19,7 +19,7 @@ launcher_drawn() {
 e2e_wait_until 15 "the launcher" launcher_drawn
 mapfile -t captions < <(e2e_menu_captions)
 e2e_check "three captions on the menu bar (${captions[*]})" [ "${#captions[@]}" -eq 3 ]
-band=$((5 + 299 + 36 + 2))
+band=$((5 + 299 + 32 + 2))
 
 # ship_seen: SL, the left edge of whatever is not sea in the ship's band.
 ship_seen() {

@@ -18,8 +18,8 @@ launcher_drawn() {
 e2e_wait_until 15 "the launcher" launcher_drawn
 cx=$((CLIENT_W / 2))
 by=$CLIENT_H
-# The ship's band: 5 to 304 from the top, 36 high, and its erase margin.
-band=$((5 + 299 + 36 + 2))
+# The ship's band: 5 to 304 from the top, 32 high, and its erase margin.
+band=$((5 + 299 + 32 + 2))
 # Above the launcher's wipe rectangle everything but ship and torpedo is sea.
 sky=$((by - 88 - 1))
 
@@ -147,7 +147,7 @@ ship_inside() { ship_seen && [ "$SR" -le $((CLIENT_W - 4)) ]; }
 e2e_wait_until 30 "the ship to come in from the right" ship_inside
 l1=$SL t1=$ST b1=$SB
 e2e_log "ship at $SL,$ST to $SR,$SB"
-e2e_check "the ship is 80 to 100 pixels wide" eval '[ $((SR - SL)) -ge 80 ] && [ $((SR - SL)) -le 100 ]'
+e2e_check "the ship is 60 to 100 pixels wide" eval '[ $((SR - SL)) -ge 60 ] && [ $((SR - SL)) -le 100 ]'
 e2e_check "the ship is in the top band" eval '[ "$ST" -ge 3 ] && [ "$SB" -le "$band" ]'
 moved() { ship_seen && [ "$SL" -le $((l1 - 20)) ]; }
 e2e_wait_until 10 "the ship to move left" moved

@@ -12,12 +12,12 @@ constexpr double kUp = std::numbers::pi / 2;
 
 class ShipTest : public PlayFixture {
 protected:
-  /// Puts the ship so that its centre, after the next step, lies at (sx, sy)
-  /// (the repository's ship is 90 × 36), and runs that step.
+  /// Puts the ship so that its centre, after the next step, lies at (sx, sy),
+  /// and runs that step.
   void StepShipTo(std::int64_t sx, std::int64_t sy) {
     form->TM2->SetEnabled(true);
-    Scene.ShipX = static_cast<std::int32_t>(sx - 45 + 2);
-    Scene.ShipY = static_cast<std::int32_t>(sy - 18);
+    Scene.ShipX = static_cast<std::int32_t>(sx - Scene.ShipHalfW + 2);
+    Scene.ShipY = static_cast<std::int32_t>(sy - Scene.ShipHalfH);
     form->TM2Timer(nullptr);
   }
 
@@ -190,3 +190,16 @@ TEST_F(ShipTest, AResizeDuringACrossingTakesEffectAtTheNextReentry) {
 }
 
 }  // namespace
+
+// The ship re-enters once it is more than 80 pixels beyond the left edge, so
+// the repository's ship must be narrow enough that its last image there lies
+// wholly outside the window: nothing of it may stay behind on the sea.
+TEST_F(ShipTest, TheRepositorysShipLeavesNothingBehindWhenItReenters) {
+  StartGame();
+  form->TM2->SetEnabled(true);
+  Scene.ShipX = 20;
+  Scene.ShipY = 100;
+  while (Scene.ShipX <= 20) form->TM2Timer(nullptr);  // until it has wrapped
+  for (int y = 0; y < kClientH / 2; ++y)
+    for (int x = 0; x < 100; ++x) ASSERT_EQ(PixelAt(x, y), kBackgroundColor) << "at " << x << ", " << y;
+}

@@ -55,7 +55,7 @@ e2e_key "$win" Return
 ship_drawn() {
   local l t r b n
   e2e_snap "$win"
-  read -r l t r b n < <(e2e_colour_box "$hull" 0 0 "$CLIENT_W" $((CLIENT_H / 2)))
+  read -r l t r b n < <(e2e_colour_box "$hull" 0 0 "$CLIENT_W" "$CLIENT_H")
   [ "$l" != none ] && [ "$n" -ge "$hull_pixels" ]
 }
 e2e_wait_until 30 "the whole ship (#$hull x $hull_pixels) on the sea after Enter" ship_drawn
