@@ -18,8 +18,9 @@
 namespace fuzz_checks {
 
 /// The bytes as a sprite file: loaded within kMaxBitmapPixels, or refused
-/// with one of our two errors and an empty bitmap.
-inline std::string CheckBitmapBytes(std::span<const std::uint8_t> bytes) {
+/// with one of our two errors and an empty bitmap. `loaded` is told which.
+inline std::string CheckBitmapBytes(std::span<const std::uint8_t> bytes, bool* loaded = nullptr) {
+  if (loaded) *loaded = false;
   platform::TBitmap bitmap;
   try {
     bitmap.LoadFromBytes(bytes);
@@ -32,6 +33,7 @@ inline std::string CheckBitmapBytes(std::span<const std::uint8_t> bytes) {
   if (bitmap.Width() < 0 || bitmap.Height() < 0) return "negative size";
   if (pixels > platform::kMaxBitmapPixels) return "a picture beyond kMaxBitmapPixels loaded";
   if (bytes.empty() && !bitmap.Empty()) return "an empty file gave a picture";
+  if (loaded) *loaded = true;
   return "";
 }
 
