@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -49,6 +51,15 @@ void TBitmap::LoadFromFile(const std::string& fileName) {
   if (!file) CannotOpen(fileName, errno);
 
   std::vector<std::uint8_t> bytes;
+  struct stat info {};
+  if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
+    // A file larger than any picture we decode is refused unread.
+    if (info.st_size > kMaxBitmapFileBytes) {
+      std::fclose(file);
+      throw EInvalidGraphic("Bitmap image is not valid");
+    }
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+  }
   std::uint8_t chunk[65536];
   int readError = 0;
   for (;;) {
@@ -58,6 +69,7 @@ void TBitmap::LoadFromFile(const std::string& fileName) {
       if (std::ferror(file)) readError = errno ? errno : EIO;
       break;
     }
+    // Not a plain file (a pipe, a device): read no further than the limit.
     if (static_cast<std::int64_t>(bytes.size()) > kMaxBitmapFileBytes) break;
   }
   std::fclose(file);

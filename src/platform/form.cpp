@@ -147,7 +147,7 @@ private:
   void Resurface(const QSize& size) {
     QImage next(size.expandedTo(QSize(0, 0)), QImage::Format_RGB32);
     next.fill(color_);
-    if (!surface_.isNull()) {
+    if (!surface_.isNull() && !next.isNull()) {
       QPainter copy(&next);
       copy.setCompositionMode(QPainter::CompositionMode_Source);
       copy.drawImage(0, 0, surface_);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "allocation_watch.h"
@@ -109,4 +111,26 @@ TEST(BitmapBound, APictureAtTheBoundIsDecodedWithinItsStatedCost) {
   EXPECT_EQ(bitmap.Height(), 4096);
   EXPECT_GE(watch.Largest(), std::size_t{16} * kMiB);
   EXPECT_LE(watch.Largest(), std::size_t{4} * platform::kMaxBitmapPixels + kMiB);
+}
+
+// A file larger than any picture we decode (a sparse gigabyte that starts
+// like a bitmap) is refused from its size, before its bytes are read.
+TEST(BitmapBound, AFileLargerThanAnyPictureIsRefusedUnread) {
+  char name[] = "/tmp/torpedo-huge-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "BM", 2), 2);
+  ASSERT_EQ(ftruncate(fd, off_t{1} << 30), 0);
+  close(fd);
+  AllocationWatch watch;
+  platform::TBitmap bitmap;
+  try {
+    bitmap.LoadFromFile(name);
+    ADD_FAILURE() << "a gigabyte file was loaded";
+  } catch (const platform::EInvalidGraphic& e) {
+    EXPECT_STREQ(e.what(), "Bitmap image is not valid");
+  }
+  EXPECT_LT(watch.Largest(), kMiB);
+  EXPECT_TRUE(bitmap.Empty());
+  unlink(name);
 }
