@@ -1,0 +1,286 @@
+#!/usr/bin/env bash
+# A player sinks the ship: the ship's speed is read off the screen, the
+# torpedo is fired straight up so that it meets the ship above the launcher,
+# and the explosion stays where the ship was, still, until Enter starts the
+# next round.
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+command -v convert >/dev/null || { e2e_log "missing tool: convert (scripts/install-deps)"; exit 2; }
+e2e_start_display --wm
+e2e_start_game "$E2E_ASSETS"
+e2e_wait_window "$E2E_CAPTION_PART"
+win=$WIN_ID
+
+launcher_drawn() {
+  e2e_snap "$win"
+  e2e_find_client_top 2>/dev/null || return 1
+  [ "$(e2e_cpx $((CLIENT_W / 2)) $((CLIENT_H - 60)))" = "$E2E_OLIVE" ]
+}
+e2e_wait_until 15 "the launcher" launcher_drawn
+base_x=$((CLIENT_W / 2))
+base_y=$CLIENT_H
+# The ship's band: 5 to 304 from the top, 32 high, and its erase margin.
+band=$((5 + 299 + 32 + 2))
+# Above the launcher's wipe rectangle everything but ship, torpedo and
+# explosion is sea.
+sky=$((base_y - 88 - 1))
+e2e_check "the play area (${CLIENT_W}x$CLIENT_H) has room for the band above the launcher" \
+  [ "$sky" -gt $((band + 60)) ]
+
+# --- The sprites, read from the files the game loads -------------------------
+
+# bmp_box <file> <awk condition on r, g, b> [first row]: "left top right
+# bottom count" of the picture's pixels for which the condition holds, from
+# that row down (right and bottom exclusive), or "none".
+bmp_box() {
+  convert "$1" -depth 8 txt:- | awk -v from="${3:-0}" '
+    BEGIN { l = 1e9; t = 1e9; r_ = -1; b_ = -1 }
+    /^#/ { next }
+    { split($1, p, /[,:]/); x = p[1]; y = p[2]
+      if (y < from) next
+      c = $2; gsub(/[()]/, "", c); split(c, v, ","); r = v[1]; g = v[2]; b = v[3]
+      if ('"$2"') {
+        n++; if (x < l) l = x; if (x > r_) r_ = x; if (y < t) t = y; if (y > b_) b_ = y } }
+    END { if (r_ < 0) print "none"; else print l, t, r_ + 1, b_ + 1, n }'
+}
+# commonest_colour <file>: the picture's commonest colour that is not the sea.
+commonest_colour() {
+  convert "$1" -depth 8 -format %c histogram:info:- |
+    sed -n 's/^ *\([0-9]*\):.*#\([0-9A-Fa-f]\{6\}\).*/\1 \2/p' | sort -rn |
+    awk -v sea="$E2E_SEA" 'tolower($2) != sea { print tolower($2); exit }'
+}
+
+ship_bmp=$E2E_ASSETS/korabl.bmp
+blast_bmp=$E2E_ASSETS/bumm.bmp
+read -r ship_w ship_h < <(identify -format '%w %h\n' "$ship_bmp")
+read -r blast_w blast_h < <(identify -format '%w %h\n' "$blast_bmp")
+# Where the ship's visible (non-sea) pixels start inside its sprite: the
+# screen shows those, so the sprite's corner is found from them.
+read -r ship_l ship_t _ <<<"$(bmp_box "$ship_bmp" "$E2E_NOT_SEA")"
+hull=$(commonest_colour "$ship_bmp")
+fire=$(commonest_colour "$blast_bmp")
+[ -n "$hull" ] && [ -n "$fire" ] || e2e_fail "no colours in the sprites"
+e2e_log "ship ${ship_w}x$ship_h (hull #$hull), explosion ${blast_w}x$blast_h (#$fire)"
+
+# --- Measuring on the screen -------------------------------------------------
+
+now() { echo "$EPOCHREALTIME"; }
+# snap_at: a capture and SNAP_T, the moment it was taken (the middle of it).
+snap_at() {
+  local t0=$EPOCHREALTIME
+  e2e_snap "$win"
+  SNAP_T=$(awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f", (a + b) / 2 }')
+}
+# torpedo_at: the torpedo's centre height TY in the last capture.
+torpedo_at() {
+  local box l t r b
+  box=$(e2e_box_where "$E2E_TORPEDO_GOLD" 0 0 "$CLIENT_W" "$sky")
+  [ "$box" != none ] || return 1
+  read -r l t r b _ <<<"$box"
+  [ $((r - l)) -le 20 ] && [ $((b - t)) -le 20 ] || return 1
+  TY=$(((t + b) / 2))
+}
+# ship_at: the ship sprite's corner SX, SY in the last capture, from
+# whatever is not sea in its band (nothing else is there before a shot).
+# SY is empty while the ship is only partly in: its visible part may not
+# show its top yet.
+ship_at() {
+  local box l t r
+  box=$(e2e_box_where "$E2E_NOT_SEA" 0 0 "$CLIENT_W" "$band")
+  [ "$box" != none ] || return 1
+  read -r l t r _ <<<"$box"
+  SX=$((l - ship_l))
+  SY=""
+  [ "$r" -ge "$CLIENT_W" ] || SY=$((t - ship_t))
+}
+# fit: the least-squares line through "t value" lines on stdin:
+# "slope value-at-t0" for the given t0.
+fit() {
+  awk -v t0="$1" '{ t = $1 - t0; n++; st += t; sv += $2; stt += t * t; stv += t * $2 }
+    END { d = n * stt - st * st; if (n < 2 || d == 0) { print "0 0"; exit }
+          k = (n * stv - st * sv) / d; printf "%.6f %.6f\n", k, (sv - k * st) / n }'
+}
+fire_count() { e2e_colour_box "$fire" 0 0 "$CLIENT_W" "$sky"; }
+sky_clear() { snap_at; [ "$(e2e_box_where "$E2E_NOT_SEA" 0 0 "$CLIENT_W" "$sky")" = none ]; }
+
+e2e_focus "$win"
+
+# --- A trial shot before any round: the torpedo's real speed and the delay ---
+# from a key press to its first step, as this machine shows them.
+t_fire=$(now)
+timeout 10 xdotool key Up
+flight=$E2E_TMP/flight.txt
+: >"$flight"
+deadline=$((SECONDS + 10))
+while [ $SECONDS -lt $deadline ]; do
+  snap_at
+  if torpedo_at; then
+    echo "$SNAP_T $((base_y - TY))" >>"$flight"
+  elif [ -s "$flight" ]; then
+    break
+  fi
+done
+e2e_check "the trial torpedo was seen in flight ($(wc -l <"$flight") times)" \
+  [ "$(wc -l <"$flight")" -ge 3 ]
+read -r speed d_fire < <(fit "$t_fire" <"$flight")
+# Distance 120 is where the torpedo starts: the delay is when it would be
+# there on the fitted line.
+delay=$(awk -v k="$speed" -v d="$d_fire" 'BEGIN { printf "%.3f", (k > 0 ? (120 - d) / k : 0) }')
+e2e_log "trial torpedo: $speed px/s, first step ${delay}s after the key"
+e2e_check "the torpedo climbs at a torpedo's pace ($speed px/s)" \
+  awk -v k="$speed" 'BEGIN { exit !(k >= 60 && k <= 260) }'
+# Out of range values come from a capture caught mid-draw: aim with the
+# nominal ones instead.
+awk -v l="$delay" 'BEGIN { exit !(l >= -0.2 && l <= 0.5) }' || delay=0.05
+e2e_wait_until 10 "the trial torpedo to leave the sea" sky_clear
+
+# --- Hunting ------------------------------------------------------------------
+# Each attempt starts a round, follows the ship while it comes in, and fires
+# when the torpedo's centre will reach the ship's centre height just as the
+# ship's centre passes above the launcher. The hit box is 29 pixels either
+# side, so a speed read over a second of travel is good enough; a miss, or a
+# ship too fast to catch, is followed by a new round.
+hit=0
+attempt=0
+hunt_deadline=$((SECONDS + 100))
+while [ "$hit" -eq 0 ] && [ $SECONDS -lt $hunt_deadline ] && [ "$attempt" -lt 8 ]; do
+  attempt=$((attempt + 1))
+  e2e_focus "$win"
+  timeout 10 xdotool key Return
+  # The old ship, if any, is wiped before the new one comes in.
+  fresh() { snap_at; ! ship_at || [ "$SX" -ge $((CLIENT_W - 60)) ]; }
+  E2E_QUIET_WAITS=1 e2e_wait_until 5 "the new round" fresh
+  track=$E2E_TMP/track$attempt.txt
+  : >"$track"
+  ship_y="" shot_at="" t_first=""
+  round_deadline=$((SECONDS + 30))
+  while [ $SECONDS -lt $round_deadline ]; do
+    snap_at
+    ship_at || continue
+    [ -n "$t_first" ] || t_first=$SNAP_T
+    echo "$SNAP_T $SX" >>"$track"
+    if [ -n "$SY" ]; then
+      [ -n "$ship_y" ] || ship_y=$SY
+      [ "$SY" -eq "$ship_y" ] || e2e_fail "the ship changed height from $ship_y to $SY"
+    fi
+    [ -n "$ship_y" ] && [ "$(wc -l <"$track")" -ge 4 ] || continue
+    # The fitted line, then the aim: fire at t_hit - travel - delay.
+    read -r slope x_now < <(fit "$SNAP_T" <"$track")
+    # Fire within the coming capture's time: captures are slow on a busy
+    # machine, and the next look may come too late.
+    plan=$(awk -v k="$slope" -v x="$x_now" -v t="$SNAP_T" -v t1="$t_first" -v n="$(wc -l <"$track")" \
+      -v half="$((ship_w / 2))" -v hh="$((ship_h / 2))" -v y="$ship_y" \
+      -v bx="$base_x" -v by="$base_y" -v s="$speed" -v l="$delay" -v now="$EPOCHREALTIME" '
+      BEGIN {
+        if (k >= -5 || t - t1 < 0.6) { print "wait"; exit }   # not yet measured
+        t_hit = t + (x + half - bx) / -k
+        t_fire = t_hit - (by - 120 - (y + hh)) / s - l
+        if (t_fire < now + 0.02) { print "late"; exit }
+        soon = 2 * (t - t1) / (n - 1); if (soon < 0.3) soon = 0.3
+        if (t_fire - now > soon) { print "wait"; exit }
+        printf "fire %.6f %.1f\n", t_fire - now, -k
+      }')
+    case $plan in
+      wait) continue ;;
+      late)
+        e2e_log "attempt $attempt: the ship (at $SX) is too far on to catch; a new round"
+        break ;;
+      fire*)
+        read -r _ lead ship_speed <<<"$plan"
+        sleep "$lead"
+        shot_at=$(now)
+        timeout 10 xdotool key Up
+        e2e_log "attempt $attempt: fired at the ship at height $ship_y moving at $ship_speed px/s" \
+          "($(wc -l <"$track") sightings over $(awk -v a="$t_first" -v b="$SNAP_T" 'BEGIN { printf "%.2f", b - a }')s)"
+        break ;;
+    esac
+  done
+  [ -n "$shot_at" ] || continue
+  # The outcome: the explosion's colour in the sky, or the torpedo gone
+  # without one.
+  outcome=""
+  gone_deadline=$((SECONDS + 10))
+  while [ $SECONDS -lt $gone_deadline ]; do
+    snap_at
+    if [ "$(fire_count)" != none ]; then
+      outcome=hit
+      break
+    fi
+    if ! torpedo_at && awk -v a="$shot_at" -v b="$SNAP_T" 'BEGIN { exit !(b - a > 0.5) }'; then
+      # Before calling it a miss, make sure the torpedo is not just
+      # hidden behind the ship in this capture.
+      sleep 0.3
+      snap_at
+      [ "$(fire_count)" != none ] && { outcome=hit; break; }
+      torpedo_at || { outcome=miss; break; }
+    fi
+  done
+  case $outcome in
+    hit) hit=1 ;;
+    miss)
+      e2e_log "attempt $attempt: missed"
+      e2e_wait_until 10 "the missed torpedo to leave the sea" \
+        eval 'snap_at; ! torpedo_at' ;;
+    *) e2e_fail "attempt $attempt: neither an explosion nor the torpedo's end within 10s" ;;
+  esac
+done
+e2e_check "the ship was hit within $attempt attempts" [ "$hit" -eq 1 ]
+e2e_log "hit on attempt $attempt"
+
+# --- The explosion ------------------------------------------------------------
+# The picture is centred on the ship's centre, so its rows above the window's
+# top edge are cut off when the ship sails high.
+sy=$((ship_y + ship_h / 2))
+cut=$((blast_h / 2 - sy))
+[ "$cut" -gt 0 ] || cut=0
+read -r fl _ _ fb fn <<<"$(bmp_box "$blast_bmp" "$(e2e_is_colour "$fire")" "$cut")"
+read -r al at ar ab an <<<"$(bmp_box "$blast_bmp" "$E2E_NOT_SEA" "$cut")"
+settled() {
+  snap_at
+  read -r l t r b n <<<"$(fire_count)"
+  [ "$l" != none ] && [ "$n" -ge "$fn" ]
+}
+e2e_wait_until 5 "the whole explosion on the screen" settled
+e2e_check "all $fn pixels of #$fire of the explosion are there, and no more (got $n)" [ "$n" -eq "$fn" ]
+# Vertically the explosion's centre is the ship's centre; horizontally the
+# ship's centre was within the hit box's 29 pixels of the launcher's line.
+blast_sy=$((b - fb + blast_h / 2))
+blast_sx=$((l - fl + blast_w / 2))
+e2e_check "the explosion is centred on the ship's height ($blast_sy, ship's centre $sy)" \
+  [ "$blast_sy" -eq "$sy" ]
+e2e_check "the explosion is centred within 29 pixels of the launcher's line ($blast_sx, launcher $base_x)" \
+  [ "$blast_sx" -gt $((base_x - 30)) ] && [ "$blast_sx" -lt $((base_x + 30)) ]
+# Everything in the sky that is not sea is the explosion: the ship and the
+# torpedo are wiped, and the torpedo flies no further.
+want="$((blast_sx - blast_w / 2 + al)) $((sy - blast_h / 2 + at)) $((blast_sx - blast_w / 2 + ar)) $((sy - blast_h / 2 + ab)) $an"
+got=$(e2e_box_where "$E2E_NOT_SEA" 0 0 "$CLIENT_W" "$sky")
+e2e_check "only the explosion is left in the sky (want $want, got $got)" [ "$got" = "$want" ]
+e2e_check "no hull colour #$hull left on the sea" \
+  [ "$(e2e_colour_box "$hull" 0 0 "$CLIENT_W" "$sky")" = none ]
+
+# Nothing moves any more: the sky is the same half a second later.
+before=$E2E_TMP/still1.rgb after=$E2E_TMP/still2.rgb
+e2e_snap "$win"
+e2e_rows "$CLIENT_TOP" $((CLIENT_TOP + sky)) >"$before"
+sleep 0.5
+e2e_snap "$win"
+e2e_rows "$CLIENT_TOP" $((CLIENT_TOP + sky)) >"$after"
+e2e_check "the explosion and the sky stay still" cmp -s "$before" "$after"
+sleep 1
+e2e_snap "$win"
+e2e_rows "$CLIENT_TOP" $((CLIENT_TOP + sky)) >"$after"
+e2e_check "still so a second later" cmp -s "$before" "$after"
+e2e_check "the game still runs" e2e_game_running
+
+# --- Enter starts again ---------------------------------------------------------
+e2e_key "$win" Return
+wiped() { snap_at; [ "$(fire_count)" = none ]; }
+e2e_wait_until 5 "Enter to wipe the explosion" wiped
+ship_in() { snap_at; ship_at && [ "$SX" -le $((CLIENT_W - ship_w)) ]; }
+e2e_wait_until 30 "a new ship to come in from the right" ship_in
+from=$SX
+e2e_log "new ship at $SX,$SY"
+moving() { snap_at; ship_at && [ "$SX" -le $((from - 10)) ]; }
+e2e_wait_until 10 "the new ship to move left" moving
+e2e_check "the game still runs" e2e_game_running
