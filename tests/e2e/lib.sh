@@ -418,3 +418,13 @@ e2e_menu_captions() {
       if (start >= 0) print start, last + 1
     }'
 }
+
+# e2e_launcher_drawn <window> [rows above the bottom]: captures the window
+# and tells whether the olive launcher stands at the middle of the play
+# area's bottom edge, looked for 60 rows up (the barrel) unless told; finds
+# CLIENT_TOP, CLIENT_W and CLIENT_H on the way.
+e2e_launcher_drawn() {
+  e2e_snap "$1"
+  e2e_find_client_top 2>/dev/null || return 1
+  [ "$(e2e_cpx $((CLIENT_W / 2)) $((CLIENT_H - ${2:-60})))" = "$E2E_OLIVE" ]
+}

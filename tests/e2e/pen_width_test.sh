@@ -11,12 +11,7 @@ e2e_wait_window "$E2E_CAPTION_PART"
 win=$WIN_ID
 input_title='^Толщина линии пера \(Pen\.Width\)$'
 
-launcher_drawn() {
-  e2e_snap "$win"
-  e2e_find_client_top 2>/dev/null || return 1
-  [ "$(e2e_cpx $((CLIENT_W / 2)) $((CLIENT_H - 60)))" = "$E2E_OLIVE" ]
-}
-e2e_wait_until 15 "the launcher" launcher_drawn
+e2e_wait_until 15 "the launcher" e2e_launcher_drawn "$win"
 mapfile -t captions < <(e2e_menu_captions)
 e2e_check "three captions on the menu bar (${captions[*]})" [ "${#captions[@]}" -eq 3 ]
 band=$((5 + 299 + 32 + 2))

@@ -10,12 +10,7 @@ e2e_start_game "$E2E_ASSETS"
 e2e_wait_window "$E2E_CAPTION_PART"
 win=$WIN_ID
 
-launcher_drawn() {
-  e2e_snap "$win"
-  e2e_find_client_top 2>/dev/null || return 1
-  [ "$(e2e_cpx $((CLIENT_W / 2)) $((CLIENT_H - 60)))" = "$E2E_OLIVE" ]
-}
-e2e_wait_until 15 "the launcher" launcher_drawn
+e2e_wait_until 15 "the launcher" e2e_launcher_drawn "$win"
 cx=$((CLIENT_W / 2))
 by=$CLIENT_H
 # The ship's band: 5 to 304 from the top, 32 high, and its erase margin.

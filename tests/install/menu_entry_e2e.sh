@@ -33,12 +33,7 @@ e2e_wait_until 30 "the main window" first_window
 e2e_wait_window "$E2E_CAPTION_PART"
 win=$WIN_ID
 
-launcher_drawn() {
-  e2e_snap "$win"
-  e2e_find_client_top 2>/dev/null || return 1
-  [ "$(e2e_cpx $((CLIENT_W / 2)) $((CLIENT_H - 5)))" = "$E2E_OLIVE" ]
-}
-e2e_wait_until 15 "the launcher at the bottom middle" launcher_drawn
+e2e_wait_until 15 "the launcher at the bottom middle" e2e_launcher_drawn "$win" 5
 e2e_check "the sea around the launcher" [ "$(e2e_cpx $((CLIENT_W / 2 - 100)) $((CLIENT_H - 5)))" = "$E2E_SEA" ]
 e2e_check "no error box" [ -z "$(e2e_find_window "^$E2E_BOX_TITLE\$")" ]
 
