@@ -20,9 +20,10 @@ test-asan: deps
 	cmake --build --preset asan -j$(JOBS)
 	ctest --preset asan -j$(JOBS)
 
-# A Debian package of the installed game, in $(BUILD)/.
-package: build
-	cd $(BUILD) && cpack -G DEB
+# The Debian source and binary packages (debian/), built from a copy of the
+# tree in $(BUILD)/package/; prints where the .deb went.
+package: deps
+	scripts/build-package $(BUILD)/package
 
 # The libFuzzer targets (clang, build/fuzz), FUZZ_SECONDS each, side by side.
 FUZZ_SECONDS ?= 120

@@ -2,21 +2,36 @@
 # The installed game started the way its menu entry says, under a private X
 # server: the entry's Exec run in the entry's Path. The window must open with
 # its launcher and no error box (so the pictures were found there), and a
-# round must show the installed ship.
+# round must show the installed ship. With --command, the installed command
+# typed in an empty folder instead, which must find the pictures itself.
 #
 #   menu_entry_e2e.sh <install prefix>
+#   menu_entry_e2e.sh --command <command> <folder of the installed pictures>
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/desktop_entry.sh"
-prefix=${1:?the install prefix}
-entry=$prefix/share/applications/io.github.torpedo.Torpedo.desktop
-[ -f "$entry" ] || { echo "no menu entry at $entry" >&2; exit 1; }
-entry_exec "$entry" || { echo "no usable Exec in $entry" >&2; exit 1; }
-path=$(entry_value "$entry" Path) || { echo "no Path in $entry" >&2; exit 1; }
-argv=("${ENTRY_ARGV[@]}")
+if [ "${1:-}" = --command ]; then
+  argv=("${2:?the command}")
+  pictures=${3:?the folder of the installed pictures}
+  path=""
+else
+  prefix=${1:?the install prefix}
+  entry=$prefix/share/applications/io.github.torpedo.Torpedo.desktop
+  [ -f "$entry" ] || { echo "no menu entry at $entry" >&2; exit 1; }
+  entry_exec "$entry" || { echo "no usable Exec in $entry" >&2; exit 1; }
+  path=$(entry_value "$entry" Path) || { echo "no Path in $entry" >&2; exit 1; }
+  argv=("${ENTRY_ARGV[@]}")
+  pictures=$path
+fi
 
 source "$here/../e2e/lib.sh"
 e2e_init "${argv[0]}"
-e2e_log "menu entry: Exec ${argv[*]} in $path"
+if [ -z "$path" ]; then
+  path=$E2E_TMP/somewhere
+  mkdir "$path"
+  e2e_log "command ${argv[*]} typed in an empty folder"
+else
+  e2e_log "menu entry: Exec ${argv[*]} in $path"
+fi
 e2e_start_display --wm
 
 e2e_spawn game bash -c 'cd "$1" && shift && exec "$@"' game "$path" "${argv[@]}"
@@ -39,11 +54,11 @@ e2e_check "no error box" [ -z "$(e2e_find_window "^$E2E_BOX_TITLE\$")" ]
 
 # The ship's main colour: the commonest one of the installed picture that is
 # not the sea.
-hull=$(convert "$path/korabl.bmp" -depth 8 -format %c histogram:info:- |
+hull=$(convert "$pictures/korabl.bmp" -depth 8 -format %c histogram:info:- |
   sed -n 's/^ *\([0-9]*\):.*#\([0-9A-Fa-f]\{6\}\).*/\1 \2/p' | sort -rn |
   awk -v sea="$E2E_SEA" 'tolower($2) != sea { print tolower($2); exit }')
-[ -n "$hull" ] || e2e_fail "no colour in $path/korabl.bmp"
-hull_pixels=$(convert "$path/korabl.bmp" -depth 8 -format %c histogram:info:- |
+[ -n "$hull" ] || e2e_fail "no colour in $pictures/korabl.bmp"
+hull_pixels=$(convert "$pictures/korabl.bmp" -depth 8 -format %c histogram:info:- |
   grep -i "#$hull" | awk -F: '{ s += $1 } END { print s + 0 }')
 
 e2e_key "$win" Return
