@@ -7,10 +7,13 @@
 # checked functions get in each other's way), and off in the Debian package's
 # build, where dpkg-buildflags gives them (debian/rules).
 option(TORPEDO_HARDENING "Build with the distribution's hardening flags" ON)
+# Whether this build applies them, for the test that checks the program.
+set(TORPEDO_HARDENED OFF)
 
 if(TORPEDO_HARDENING AND CMAKE_CXX_FLAGS MATCHES "-fsanitize")
   message(STATUS "Hardening: off in a sanitizer build")
 elseif(TORPEDO_HARDENING)
+  set(TORPEDO_HARDENED ON)
   include(CheckCXXCompilerFlag)
   include(CheckCXXSourceCompiles)
   include(CheckLinkerFlag)
