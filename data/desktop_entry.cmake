@@ -26,10 +26,12 @@ string(REPLACE "\\" "\\\\" TORPEDO_DATA_PATH "${_torpedo_datadir}")
 
 configure_file("${TORPEDO_DESKTOP_IN}" "${TORPEDO_DESKTOP_OUT}" @ONLY)
 
-# The manual page: the data folder in roff, where a backslash is \e and a
-# hyphen \-, and the sentence on how the game gets there.
+# The manual page: the data folder as a quoted roff argument, where a
+# backslash is \e, a hyphen \- and a double quote \(dq, and the sentence
+# on how the game gets there.
 string(REPLACE "\\" "\\e" TORPEDO_MAN_DATA "${_torpedo_datadir}")
 string(REPLACE "-" "\\-" TORPEDO_MAN_DATA "${TORPEDO_MAN_DATA}")
+string(REPLACE "\"" "\\(dq" TORPEDO_MAN_DATA "${TORPEDO_MAN_DATA}")
 if(TORPEDO_GAMES_LAYOUT)
   set(TORPEDO_MAN_START "The \\fBtorpedo\\fR command starts the game in that folder, from wherever it is typed.")
 else()

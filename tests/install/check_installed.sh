@@ -3,6 +3,7 @@
 #
 #   check_installed.sh entry <prefix> <source dir>     the menu entry
 #   check_installed.sh metainfo <prefix> <version>     the AppStream metainfo
+#   check_installed.sh manual <prefix>                 the manual page
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/desktop_entry.sh"
@@ -81,8 +82,21 @@ metainfo)
     eval '[ "$(grep -o "<release [^>]*version=\"[^\"]*\"" "$metainfo" | head -n 1 |
                sed "s/.*version=\"//; s/\"//")" = "$version" ]'
   ;;
+manual)
+  page=$prefix/share/man/man6/torpedo.6
+  [ -f "$page" ] || { echo "FAIL: no manual page at $page"; exit 1; }
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || printf '%s\n' "$warnings"
+  check "man renders the page without warnings" [ -z "$warnings" ]
+  # Wide enough that no path is broken across lines.
+  text=$(LC_ALL=C.UTF-8 MANWIDTH=1000 man -E UTF-8 -l "$page" 2>/dev/null)
+  check "the page names the pictures' folder, $prefix/share/torpedo" \
+    eval 'printf "%s\n" "$text" | grep -qF "installed in $prefix/share/torpedo."'
+  check "the page tells to start the game there" \
+    eval 'printf "%s\n" "$text" | grep -q "change to that folder first"'
+  ;;
 *)
-  echo "usage: $0 entry|metainfo <prefix> <source dir|version>" >&2
+  echo "usage: $0 entry|metainfo|manual <prefix> [<source dir|version>]" >&2
   exit 2
   ;;
 esac

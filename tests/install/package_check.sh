@@ -144,6 +144,8 @@ contents)
   check "its menu entry starts it in /usr/share/games/torpedo" \
     [ "$(entry_value "$entry" Path)" = /usr/share/games/torpedo ]
 
+  check "appstreamcli validates the unpacked tree" appstreamcli validate-tree --no-net --strict --explain "$TREE"
+
   page=$TREE/usr/share/man/man6/torpedo.6.gz
   warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
   check "man renders the manual page without warnings" [ -z "$warnings" ]
