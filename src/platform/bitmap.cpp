@@ -19,6 +19,7 @@
 #include "platform/bitmap_header.h"
 #include "platform/exceptions.h"
 #include "platform/qt_bridge.h"
+#include "platform/sysutils.h"
 
 namespace platform {
 
@@ -44,7 +45,7 @@ std::string SystemReason(int error) {
   std::error_code ec;
   std::string full = std::filesystem::absolute(fileName, ec).lexically_normal().string();
   if (ec) full = fileName;
-  throw EFOpenError("Cannot open file \"" + full + "\". " + SystemReason(error));
+  throw EFOpenError(Format("Cannot open file \"%s\". %s", {full, SystemReason(error)}));
 }
 
 }  // namespace
