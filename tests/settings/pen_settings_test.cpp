@@ -154,6 +154,19 @@ TEST_F(PenSettingsTest, TextThatIsNotANumberIsReportedAndKeepsThePen) {
   EXPECT_EQ(color(), kOtherColor);
 }
 
+// The message carries the entry as it was entered, a NUL, right-to-left
+// letters and an override included, and nothing after them is lost.
+TEST_F(PenSettingsTest, TheMessageHoldsTheEntryWhole) {
+  const std::string entries[] = {std::string("5\0x", 3), "\u05E9\u05DC\u05D5\u05DD 12", "\u202E12345"};
+  for (const std::string& entry : entries) {
+    WhenInputBoxOpens player(EnterAndClickOk(entry));
+    ClickPenWidth();
+  }
+  ASSERT_EQ(errors.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(errors[i].text, "'" + entries[i] + "' is not a valid integer value.");
+  EXPECT_EQ(width(), kOtherWidth);
+}
+
 TEST_F(PenSettingsTest, NegativeWidthKeepsTheWidthWithoutAMessage) {
   for (const char* text : {"-1", "$FFFFFFFF", "-2147483648"}) {
     SCOPED_TRACE(text);
