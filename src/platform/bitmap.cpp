@@ -48,10 +48,6 @@ std::string SystemReason(int error) {
   throw EFOpenError(Format("Cannot open file \"%s\". %s", {full, SystemReason(error)}));
 }
 
-}  // namespace
-
-namespace {
-
 /// A source that is not a plain file (a pipe, a device) has this long in
 /// all to deliver what the picture needs; what has come by then is all
 /// there is, as if the file ended there.
