@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/bitmap_header.h"
@@ -89,10 +90,11 @@ inline std::string CheckStrToIntText(std::span<const std::uint8_t> bytes) {
     if (platform::StrToInt(std::to_string(got)) != got) return "its decimal form reads differently";
   } catch (const platform::EConvertError& error) {
     if (expected) return "refused, expected " + std::to_string(*expected);
-    // The message carries the text as typed; the report shows it up to a
-    // NUL, as any C string would.
+    // The message carries the text whole, as typed, NULs included.
     const std::string message = "'" + text + "' is not a valid integer value";
-    if (std::string_view(error.what()) != std::string_view(message.c_str())) return "wrong message: " + error.Message();
+    if (error.Message() != message) return "wrong message: " + error.Message();
+    if (error.Formatted().inserted != std::vector<platform::FormattedMessage::Span>{{1, text.size()}})
+      return "the entry is not marked as inserted";
   }
   return "";
 }

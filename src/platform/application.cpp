@@ -6,8 +6,10 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "platform/exceptions.h"
 #include "platform/form.h"
 #include "platform/qt_bridge.h"
+#include "platform/report_text.h"
 
 namespace platform {
 
@@ -84,14 +86,19 @@ void TApplication::ShowException(const std::exception& error) {
   }
   d_->reportOpen = true;
   const std::string caption = Title();
-  const std::string text = WithFullStop(error.what());
+  // Our errors carry their message whole; what() would stop at a NUL.
+  const auto* ours = dynamic_cast<const Exception*>(&error);
+  FormattedMessage message = ours ? ours->Formatted() : FormattedMessage{error.what(), {}};
+  message.text = WithFullStop(std::move(message.text));
   if (d_->hook) {
-    d_->hook(caption, text);
+    d_->hook(caption, message.text);
   } else {
     QWidget* parent = nullptr;
     if (TForm* main = MainForm(); main && main->Visible()) parent = NativeWidget(*main);
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption),
-                    QString::fromStdString(text), QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption), QString(), QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(ReportBoxText(message));
+    FitReportBox(box);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
   }

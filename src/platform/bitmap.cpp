@@ -1,12 +1,16 @@
 #include "platform/bitmap.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QImage>
@@ -15,6 +19,7 @@
 #include "platform/bitmap_header.h"
 #include "platform/exceptions.h"
 #include "platform/qt_bridge.h"
+#include "platform/sysutils.h"
 
 namespace platform {
 
@@ -40,39 +45,58 @@ std::string SystemReason(int error) {
   std::error_code ec;
   std::string full = std::filesystem::absolute(fileName, ec).lexically_normal().string();
   if (ec) full = fileName;
-  throw EFOpenError("Cannot open file \"" + full + "\". " + SystemReason(error));
+  throw EFOpenError(Format("Cannot open file \"%s\". %s", {full, SystemReason(error)}));
+}
+
+/// A source that is not a plain file (a pipe, a device) has this long in
+/// all to deliver what the picture needs; what has come by then is all
+/// there is, as if the file ended there.
+constexpr int kSlowSourceMilliseconds = 500;
+
+/// Reads from `fd` what the picture in it can use (BitmapBytesToRead),
+/// never waiting on a pipe or device beyond kSlowSourceMilliseconds.
+/// Returns 0, or the error number of a failed read.
+int ReadPicture(int fd, bool plainFile, std::vector<std::uint8_t>& bytes) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSlowSourceMilliseconds);
+  for (;;) {
+    const std::int64_t need = BitmapBytesToRead(bytes);
+    const auto have = static_cast<std::int64_t>(bytes.size());
+    if (have >= need) return 0;
+    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(need - have, 1 << 20));
+    bytes.resize(bytes.size() + want);
+    const ssize_t got = read(fd, bytes.data() + have, want);
+    bytes.resize(static_cast<std::size_t>(have + std::max<ssize_t>(got, 0)));
+    if (got > 0) continue;
+    if (got == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN || plainFile) return errno;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return 0;
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(left.count()) + 1) == 0) return 0;
+  }
 }
 
 }  // namespace
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
   d_->image = QImage();
-  std::FILE* file = std::fopen(fileName.c_str(), "rb");
-  if (!file) CannotOpen(fileName, errno);
+  // Opening a pipe without a writer would wait for one: open without
+  // waiting, and read only what the picture needs, so that neither a pipe
+  // nor an endless device (/dev/zero) can stall or flood the loading.
+  const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) CannotOpen(fileName, errno);
 
   std::vector<std::uint8_t> bytes;
   struct stat info {};
-  if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
-    // A file larger than any picture we decode is refused unread.
-    if (info.st_size > kMaxBitmapFileBytes) {
-      std::fclose(file);
-      throw EInvalidGraphic("Bitmap image is not valid");
-    }
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
+  const bool plainFile = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  // A file larger than any picture we decode is refused unread.
+  if (plainFile && info.st_size > kMaxBitmapFileBytes) {
+    close(fd);
+    throw EInvalidGraphic("Bitmap image is not valid");
   }
-  std::uint8_t chunk[65536];
-  int readError = 0;
-  for (;;) {
-    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-    bytes.insert(bytes.end(), chunk, chunk + got);
-    if (got < sizeof chunk) {
-      if (std::ferror(file)) readError = errno ? errno : EIO;
-      break;
-    }
-    // Not a plain file (a pipe, a device): read no further than the limit.
-    if (static_cast<std::int64_t>(bytes.size()) > kMaxBitmapFileBytes) break;
-  }
-  std::fclose(file);
+  const int readError = ReadPicture(fd, plainFile, bytes);
+  close(fd);
   // A directory opens but cannot be read: report it as a file that cannot
   // be opened, with the system's reason.
   if (readError) CannotOpen(fileName, readError);
@@ -81,7 +105,8 @@ void TBitmap::LoadFromFile(const std::string& fileName) {
 
 void TBitmap::LoadFromBytes(std::span<const std::uint8_t> bytes) {
   d_->image = QImage();
-  switch (CheckBitmapHeader(bytes)) {
+  BitmapHeaderInfo header;
+  switch (CheckBitmapHeader(bytes, &header)) {
     case BitmapHeaderVerdict::Empty:
       return;
     case BitmapHeaderVerdict::TooShort:
@@ -91,13 +116,24 @@ void TBitmap::LoadFromBytes(std::span<const std::uint8_t> bytes) {
     case BitmapHeaderVerdict::Acceptable:
       break;
   }
+  // The decoder sees what a file's loading reads of it, no more.
+  bytes = bytes.first(std::min(bytes.size(), static_cast<std::size_t>(BitmapBytesToRead(bytes))));
   QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                             static_cast<qsizetype>(bytes.size()));
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, "bmp");
   reader.setDecideFormatFromContent(false);
+  // Qt decodes a run-length picture into the image it is given when that
+  // has the picture's size and format, and leaves the pixels the stream
+  // skips or never reaches as they were: they start as palette entry 0.
   QImage image;
+  const bool runLength = (header.compression == 1 && header.bitCount == 8) ||
+                         (header.compression == 2 && header.bitCount == 4);
+  if (runLength) {
+    image = QImage(header.width, header.height, QImage::Format_Indexed8);
+    image.fill(0);
+  }
   if (!reader.read(&image) || image.isNull()) throw EInvalidGraphic("Bitmap image is not valid");
   // Sprites are copied opaquely: keep colour only.
   d_->image = image.convertToFormat(QImage::Format_RGB32);

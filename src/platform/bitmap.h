@@ -19,7 +19,11 @@ public:
   TBitmap(const TBitmap&) = delete;
   TBitmap& operator=(const TBitmap&) = delete;
 
-  /// Loads a BMP file. Errors, all of them leaving the bitmap empty:
+  /// Loads a BMP file, reading no more of it than the picture its headers
+  /// declare can use, and never waiting on a pipe or device for longer
+  /// than half a second in all (what has come by then is the file). Pixels
+  /// a run-length stream leaves unset are palette entry 0. Errors, all of
+  /// them leaving the bitmap empty:
   /// - EFOpenError "Cannot open file "<full path>". <system's reason>";
   /// - EReadError "Stream read error" for a file shorter than 14 bytes;
   /// - EInvalidGraphic "Bitmap image is not valid" for anything that is not

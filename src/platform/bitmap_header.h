@@ -38,4 +38,13 @@ struct BitmapHeaderInfo {
 /// Pure check of the file and info headers (no decoding).
 BitmapHeaderVerdict CheckBitmapHeader(std::span<const std::uint8_t> file, BitmapHeaderInfo* info = nullptr);
 
+/// How many bytes from the start of a file a loader needs, given its first
+/// bytes `head`: while the file header and the info header are incomplete,
+/// as far as the next header reaches; then all the decoder can use of the
+/// picture they declare (headers, colour table, pixels), never more than
+/// kMaxBitmapFileBytes. For headers we refuse anyway, no more than `head`.
+/// A reader reads until it has this many bytes or the source ends, asking
+/// again after each read; nothing beyond is ever needed.
+std::int64_t BitmapBytesToRead(std::span<const std::uint8_t> head);
+
 }  // namespace platform

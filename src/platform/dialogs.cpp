@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "platform/application.h"
+#include "platform/character_limit.h"
 #include "platform/form.h"
 #include "platform/qt_bridge.h"
 
@@ -67,7 +68,7 @@ std::string InputBox(const std::string& caption, const std::string& prompt, cons
 
   auto* field = new QLineEdit(&dialog);
   field->setObjectName(QStringLiteral("Edit"));
-  field->setMaxLength(kInputBoxMaxLength);
+  LimitToCharacters(*field, kInputBoxMaxLength);
   field->setText(QString::fromStdString(defaultText));
   field->selectAll();
   label->setBuddy(field);

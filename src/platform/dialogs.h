@@ -18,7 +18,7 @@ namespace platform {
 /// and their handlers keep drawing on the main window.
 std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& defaultText);
 
-/// The edit field's length limit.
+/// The edit field's length limit, in characters (code points).
 constexpr int kInputBoxMaxLength = 255;
 
 }  // namespace platform

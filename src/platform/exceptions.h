@@ -2,15 +2,38 @@
 // player sees in the application's error report.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
+/// A message with texts from outside put into it (a path, the player's
+/// entry): where each inserted text lies, in bytes, so that the report can
+/// keep it apart from the sentence around it.
+struct FormattedMessage {
+  struct Span {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    bool operator==(const Span&) const = default;
+  };
+  std::string text;
+  std::vector<Span> inserted;
+};
+
 class Exception : public std::runtime_error {
 public:
-  explicit Exception(const std::string& message) : std::runtime_error(message) {}
-  std::string Message() const { return what(); }
+  explicit Exception(const std::string& message) : std::runtime_error(message), message_{message, {}} {}
+  explicit Exception(FormattedMessage message)
+      : std::runtime_error(message.text), message_(std::move(message)) {}
+  /// The whole message. what() stops at the first NUL; this does not.
+  const std::string& Message() const { return message_.text; }
+  const FormattedMessage& Formatted() const { return message_; }
+
+private:
+  FormattedMessage message_;
 };
 
 /// A file could not be opened.

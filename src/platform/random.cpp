@@ -12,13 +12,14 @@ std::mt19937_64& Engine() {
 }
 
 bool seedFixed = false;
+std::optional<std::uint64_t> clockForTesting;
 
 }  // namespace
 
 void Randomize() {
   if (seedFixed) return;
   const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
-  Engine().seed(static_cast<std::uint64_t>(now));
+  Engine().seed(clockForTesting.value_or(static_cast<std::uint64_t>(now)));
 }
 
 int Random(int n) {
@@ -29,6 +30,11 @@ int Random(int n) {
 void SetRandomSeedForTesting(std::optional<std::uint64_t> seed) {
   seedFixed = seed.has_value();
   if (seed) Engine().seed(*seed);
+}
+
+void RestartRandomForTesting(std::optional<std::uint64_t> clockReading) {
+  clockForTesting = clockReading;
+  Engine() = std::mt19937_64();
 }
 
 }  // namespace platform

@@ -17,4 +17,9 @@ int Random(int n);
 /// until the seed is cleared again with std::nullopt.
 void SetRandomSeedForTesting(std::optional<std::uint64_t> seed);
 
+/// For tests: puts the generator back as the program starts it, and makes
+/// Randomize read `clockReading` instead of the clock until called again
+/// with std::nullopt, so that a test can play two program starts.
+void RestartRandomForTesting(std::optional<std::uint64_t> clockReading);
+
 }  // namespace platform

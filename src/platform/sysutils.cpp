@@ -20,9 +20,24 @@ bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+FormattedMessage Format(const std::string& pattern, std::initializer_list<std::string> args) {
+  FormattedMessage message;
+  auto arg = args.begin();
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's' && arg != args.end()) {
+      message.inserted.push_back({message.text.size(), arg->size()});
+      message.text += *arg++;
+      ++i;
+    } else {
+      message.text += pattern[i];
+    }
+  }
+  return message;
+}
+
 std::int32_t StrToInt(const std::string& text) {
   const auto fail = [&text]() -> std::int32_t {
-    throw EConvertError("'" + text + "' is not a valid integer value");
+    throw EConvertError(Format("'%s' is not a valid integer value", {text}));
   };
 
   std::size_t i = 0;

@@ -2,9 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
+#include "platform/exceptions.h"
+
 namespace platform {
+
+/// The pattern with each "%s" replaced by the next of `args`, whole (NULs
+/// included), remembering where each went.
+FormattedMessage Format(const std::string& pattern, std::initializer_list<std::string> args);
 
 /// Reads a whole text as a 32-bit signed integer. Accepted: any number of
 /// leading spaces (not tabs), then at most one "+" or "-", then either
@@ -15,7 +22,7 @@ namespace platform {
 /// Nothing may follow the number.
 ///
 /// Throws EConvertError "'<text>' is not a valid integer value", with the
-/// text exactly as given, for anything else.
+/// text exactly as given (NULs and all), for anything else.
 std::int32_t StrToInt(const std::string& text);
 
 }  // namespace platform

@@ -1,11 +1,14 @@
 // The player's commands: keys, clicks and the two menu commands.
+#include <array>
 #include <numbers>
+#include <vector>
 
 #include <QTest>
 #include <QWidget>
 
 #include "game/play_fixture.h"
 #include "platform/qt_bridge.h"
+#include "platform/random.h"
 
 using namespace platform;
 
@@ -55,6 +58,27 @@ TEST_F(CommandsTest, EachKeyActsThenRedrawsTheLauncher) {
     else
       EXPECT_TRUE(LauncherRedrawn()) << "key " << c.key;
   }
+}
+
+// Each start of the program plays other rounds: StartShip reseeds from the
+// clock, so two program starts whose clock readings differ send different
+// ships (and two at the same reading, the same ones).
+TEST_F(CommandsTest, TwoStartsWithDifferentClockReadingsPlayDifferentRounds) {
+  StartGame();
+  SetRandomSeedForTesting(std::nullopt);
+  const auto roundsOfAStartAt = [this](std::uint64_t clockReading) {
+    RestartRandomForTesting(clockReading);
+    std::vector<std::array<int, 3>> rounds;
+    for (int i = 0; i < 3; ++i) {
+      form->N6Click(nullptr);
+      rounds.push_back({Scene.ShipX, Scene.ShipY, form->TM2->Interval()});
+    }
+    return rounds;
+  };
+  const auto first = roundsOfAStartAt(1'734'000'000'123'456'789);
+  EXPECT_EQ(roundsOfAStartAt(1'734'000'000'123'456'789), first);
+  EXPECT_NE(roundsOfAStartAt(1'734'000'004'987'654'321), first);
+  RestartRandomForTesting(std::nullopt);
 }
 
 TEST_F(CommandsTest, FifteenPressesOfLeftBringTheBarrelNearlyHorizontalPointingLeft) {

@@ -261,3 +261,43 @@ TEST(BitmapSuite, ReallyBigHeaderIsRefusedBeforeDecoding) {
 }
 
 }  // namespace
+
+namespace {
+
+/// A 4 x 3 run-length coded picture at 8 bits with palette entry i of
+/// colour 0x0000i0 + 1 (entry 0 is 0x000001), and the given stream.
+std::vector<std::uint8_t> Rle8(const std::vector<std::uint8_t>& stream) {
+  std::vector<std::uint8_t> b = Bmp24(4, 3, std::vector<platform::TColor>(12, 0));
+  b.resize(54);
+  b[10] = 54 + 4 * 8;  // data offset
+  b[28] = 8;           // bits
+  b[30] = 1;           // RLE8
+  b[46] = 8;           // colours used
+  for (std::uint8_t i = 0; i < 8; ++i) {
+    const std::uint8_t entry[] = {1, static_cast<std::uint8_t>(i << 4), 0, 0};
+    b.insert(b.end(), std::begin(entry), std::end(entry));
+  }
+  b.insert(b.end(), stream.begin(), stream.end());
+  return b;
+}
+
+}  // namespace
+
+// The pixels a broken stream never sets are palette entry 0, as if the
+// picture had been cleared to it before decoding: here a run on the bottom
+// row that goes past its end, a jump beyond the picture, and a stream that
+// stops without an end of picture.
+TEST(BitmapRunLength, PixelsTheStreamDoesNotSetArePaletteEntryZero) {
+  TBitmap bitmap;
+  bitmap.LoadFromBytes(Rle8({9, 3, 0, 2, 200, 200, 1, 5}));
+  ASSERT_EQ(bitmap.Width(), 4);
+  const QImage& image = platform::ImageOf(bitmap);
+  const QRgb entry0 = 0xFF000001;
+  const QRgb expected[3][4] = {
+      {entry0, entry0, entry0, 0xFF005001},  // the jump's end, clamped to the last pixel
+      {entry0, entry0, entry0, entry0},
+      {0xFF003001, 0xFF003001, 0xFF003001, 0xFF003001},  // the run, cut at the row's end
+  };
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(image.pixel(x, y), expected[y][x]) << x << ", " << y;
+}

@@ -1,5 +1,6 @@
 // The standard error report: its text, its caption, the real message box,
 // and one box at a time.
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -11,12 +12,17 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTextLayout>
 #include <QTimer>
 
 #include "platform/application.h"
 #include "platform/exceptions.h"
 #include "platform/form.h"
+#include "platform/report_text.h"
+#include "platform/sysutils.h"
 #include "platform/timer.h"
 
 using platform::Application;
@@ -216,4 +222,167 @@ TEST(ErrorReport, ErrorDuringCreationIsShownBeforeTheWindow) {
   form->Show();
   EXPECT_TRUE(form->Visible());
   Application->DestroyForm(form);
+}
+
+// ---- What the box shows: the whole message, in its own order, wrapped.
+
+namespace {
+
+/// The text without the marks that only steer its layout.
+std::u16string WithoutMarks(const QString& shown) {
+  std::u16string text;
+  for (const QChar c : shown) {
+    const char16_t u = c.unicode();
+    if (u == 0x200B || u == 0x200E || (u >= 0x2066 && u <= 0x2069)) continue;
+    text += u;
+  }
+  return text;
+}
+
+/// Where the character at `index` (in the shown text) is drawn, from the
+/// left, with the paragraph's direction taken from the text itself.
+struct Layout {
+  explicit Layout(const QString& text) : layout(text, QFont()) {
+    QTextOption option;
+    option.setTextDirection(Qt::LayoutDirectionAuto);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    line = layout.createLine();
+    layout.endLayout();
+  }
+  /// The left edge of the character at `index`, in either direction.
+  qreal LeftOf(qsizetype index) const {
+    const qreal a = line.cursorToX(static_cast<int>(index));
+    const qreal b = line.cursorToX(static_cast<int>(index + 1));
+    return std::min(a, b);
+  }
+  QTextLayout layout;
+  QTextLine line;
+};
+
+QString Shown(const std::string& pattern, std::initializer_list<std::string> inserted) {
+  platform::FormattedMessage message = platform::Format(pattern, inserted);
+  message.text = platform::WithFullStop(message.text);
+  return platform::ReportBoxText(message);
+}
+
+}  // namespace
+
+TEST(ErrorReportText, ShowsANulVisiblyAndKeepsWhatFollowsIt) {
+  const std::string entry("5\0x", 3);
+  const QString shown = Shown("'%s' is not a valid integer value", {entry});
+  EXPECT_EQ(WithoutMarks(shown), u"'5\u2400x' is not a valid integer value.");
+  // Through the report: the hook gets the message whole, NUL and all.
+  std::string reported;
+  Application->SetErrorReportHook([&](const std::string&, const std::string& text) { reported = text; });
+  platform::Dispatch([&] { platform::StrToInt(entry); });
+  Application->SetErrorReportHook(nullptr);
+  EXPECT_EQ(reported, std::string("'5\0x' is not a valid integer value.", 35));
+}
+
+TEST(ErrorReportText, PlainTextIsShownAsItIs) {
+  EXPECT_EQ(Shown("'%s' is not a valid integer value", {"abc"}), QStringLiteral("'abc' is not a valid integer value."));
+  EXPECT_EQ(Shown("Cannot open file \"%s\". %s", {"/home/a/krug.bmp", "No such file or directory"}),
+            QStringLiteral("Cannot open file \"/home/a/krug.bmp\". No such file or directory."));
+}
+
+// Right-to-left text and direction controls in the entry stay in the
+// entry: the sentence reads left to right around it, whatever it holds.
+TEST(ErrorReportText, RightToLeftTextAndOverridesInTheEntryCannotReorderTheSentence) {
+  const char* const entries[] = {
+      "\u05E9\u05DC\u05D5\u05DD",                    // Hebrew
+      "\u0645\u0631\u062D\u0628\u0627 \u0661\u0662",  // Arabic, with Arabic digits
+      "\u202E12345",                                  // a right-to-left override
+      "\u202B\u05D0",                                 // an embedding, never closed
+      "1\u2069\u202E2",                               // a closing isolate of its own, then an override
+      "\u2067\u05D0\u2067",                           // isolates it leaves open
+  };
+  for (const char* entry : entries) {
+    SCOPED_TRACE(entry);
+    const QString shown = Shown("'%s' is not a valid integer value", {entry});
+    EXPECT_EQ(WithoutMarks(shown), WithoutMarks(QStringLiteral("'%1' is not a valid integer value.").arg(QString::fromUtf8(entry))));
+    EXPECT_TRUE(shown.contains(QString::fromUtf8(entry))) << "the entry is shown as it was entered";
+    const Layout layout(shown);
+    const qsizetype quote = shown.indexOf(u'\'');
+    const qsizetype is = shown.indexOf(QStringLiteral("is not"));
+    const qsizetype valid = shown.indexOf(QStringLiteral("valid"));
+    const qsizetype stop = shown.size() - 1;
+    EXPECT_LT(layout.LeftOf(quote), layout.LeftOf(is));
+    EXPECT_LT(layout.LeftOf(is), layout.LeftOf(valid));
+    EXPECT_LT(layout.LeftOf(valid), layout.LeftOf(stop));
+  }
+  // A folder with a right-to-left name, and a reason in that script too.
+  const QString shown = Shown("Cannot open file \"%s\". %s", {"/\u05EA\u05D9\u05E7\u05D9\u05D9\u05D4/krug.bmp",
+                                                             "\u05D0\u05D9\u05DF \u05E7\u05D5\u05D1\u05E5"});
+  const Layout layout(shown);
+  EXPECT_LT(layout.LeftOf(shown.indexOf(QStringLiteral("Cannot"))), layout.LeftOf(shown.indexOf(QStringLiteral("file"))));
+  EXPECT_LT(layout.LeftOf(shown.indexOf(QStringLiteral("file"))), layout.LeftOf(shown.indexOf(QStringLiteral("krug"))));
+  EXPECT_LT(layout.LeftOf(shown.indexOf(QStringLiteral("krug"))), layout.LeftOf(shown.indexOf(u'\u05D0')));
+}
+
+namespace {
+
+/// Shows `error` in the real box and measures it.
+struct BoxSeen {
+  QString text;
+  QRect frame;
+  QRect screen;
+  bool textFits = false;  // the label shows all its lines at its width
+};
+
+BoxSeen ShowInTheBox(const std::exception& error) {
+  BoxSeen seen;
+  bool opened = false;
+  WhenABoxOpens(
+      [&](QMessageBox* box) {
+        QApplication::processEvents();
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        seen.text = box->text();
+        seen.frame = box->frameGeometry();
+        seen.screen = box->screen()->availableGeometry();
+        // Laid out at the label's width, every line fits inside it.
+        QTextLayout layout(label->text(), label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal height = 0;
+        qreal widest = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+          line.setLineWidth(label->contentsRect().width());
+          height += line.height();
+          widest = std::max(widest, line.naturalTextWidth());
+        }
+        layout.endLayout();
+        seen.textFits = widest <= label->contentsRect().width() && height <= label->contentsRect().height() + 1;
+        ClickOk(box);
+      },
+      &opened);
+  Application->ShowException(error);
+  EXPECT_TRUE(opened);
+  return seen;
+}
+
+}  // namespace
+
+// A long text without blanks wraps inside a box that fits on the screen:
+// a path of 3,000 characters, and an entry of 255 emoji.
+TEST(ErrorReportText, LongTextWithoutBlanksWrapsInsideABoxThatFitsTheScreen) {
+  std::string path = "/tmp/";
+  while (path.size() < 3000) path += "abcdefghijklmnopqrstuvwxyz"[path.size() % 26];
+  std::string emoji;
+  for (int i = 0; i < 255; ++i) emoji += "\U0001F600";
+  const platform::EFOpenError openError(platform::Format("Cannot open file \"%s\". %s", {path, "No such file or directory"}));
+  const platform::EConvertError convertError(platform::Format("'%s' is not a valid integer value", {emoji}));
+  for (const platform::Exception* error : {static_cast<const platform::Exception*>(&openError),
+                                           static_cast<const platform::Exception*>(&convertError)}) {
+    SCOPED_TRACE(error->Message().substr(0, 20));
+    const BoxSeen seen = ShowInTheBox(*error);
+    EXPECT_EQ(WithoutMarks(seen.text), QString::fromStdString(error->Message() + ".").toStdU16String());
+    EXPECT_TRUE(seen.textFits) << "clipped";
+    EXPECT_TRUE(seen.screen.contains(seen.frame)) << "box " << seen.frame.width() << " x " << seen.frame.height()
+                                                  << " on " << seen.screen.width() << " x " << seen.screen.height();
+  }
 }

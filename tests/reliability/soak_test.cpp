@@ -40,6 +40,7 @@
 #include "platform/exceptions.h"
 #include "platform/keys.h"
 #include "platform/qt_bridge.h"
+#include "platform/report_text.h"
 #include "platform/sysutils.h"
 #include "platform/timer.h"
 #include "support/game_fixture.h"
@@ -313,7 +314,10 @@ private:
       if (Roll(4) != 0) return;
       ++counts_["error boxes"];
       if (expectedError_) {
-        const std::string expected = "'" + *expectedError_ + "' is not a valid integer value.";
+        // As the box lays it out (control pictures, break opportunities).
+        const std::string expected =
+            platform::ReportBoxText(platform::Format("'%s' is not a valid integer value.", {*expectedError_}))
+                .toStdString();
         if (box->text().toStdString() != expected)
           Violation("error box says \"" + box->text().toStdString() + "\", expected \"" + expected + "\"");
         expectedError_.reset();

@@ -62,7 +62,9 @@ TEST_F(PenSettingsTest, EachBoxShowsItsCaptionPromptAndSelectedDefault) {
       EXPECT_LT(view.prompt->geometry().bottom(), view.field->geometry().top());
       EXPECT_EQ(view.field->text().toStdString(), box.defaultText);
       EXPECT_EQ(view.field->selectedText().toStdString(), box.defaultText);
-      EXPECT_EQ(view.field->maxLength(), 255);
+      // 255 characters may take twice as many UTF-16 units; the field
+      // itself counts characters (TheFieldCountsCharactersNotHalvesOfThem).
+      EXPECT_EQ(view.field->maxLength(), 2 * 255);
       EXPECT_EQ(view.ok->text().toStdString(), "OK");
       EXPECT_EQ(view.cancel->text().toStdString(), "Cancel");
       EXPECT_TRUE(view.ok->isDefault());
@@ -152,6 +154,19 @@ TEST_F(PenSettingsTest, TextThatIsNotANumberIsReportedAndKeepsThePen) {
   EXPECT_EQ(color(), kOtherColor);
 }
 
+// The message carries the entry as it was entered, a NUL, right-to-left
+// letters and an override included, and nothing after them is lost.
+TEST_F(PenSettingsTest, TheMessageHoldsTheEntryWhole) {
+  const std::string entries[] = {std::string("5\0x", 3), "\u05E9\u05DC\u05D5\u05DD 12", "\u202E12345"};
+  for (const std::string& entry : entries) {
+    WhenInputBoxOpens player(EnterAndClickOk(entry));
+    ClickPenWidth();
+  }
+  ASSERT_EQ(errors.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(errors[i].text, "'" + entries[i] + "' is not a valid integer value.");
+  EXPECT_EQ(width(), kOtherWidth);
+}
+
 TEST_F(PenSettingsTest, NegativeWidthKeepsTheWidthWithoutAMessage) {
   for (const char* text : {"-1", "$FFFFFFFF", "-2147483648"}) {
     SCOPED_TRACE(text);
@@ -170,6 +185,56 @@ TEST_F(PenSettingsTest, TheFieldTakesAtMost255Characters) {
   }
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(width(), 7);
+}
+
+// Characters beyond the BMP take two UTF-16 units: the limit is 255 of
+// them all the same, and what goes beyond it goes whole, never half of a
+// pair or a base without its mark.
+TEST(InputBoxTest, TheFieldCountsCharactersNotHalvesOfThem) {
+  const QString grin = QString::fromUtf8("\U0001F600");
+  const QString thumbWithTone = QString::fromUtf8("\U0001F44D\U0001F3FD");
+  struct Case {
+    const char* what;
+    QString typed;     // put in at the cursor of an emptied field, as a paste
+    QString expected;  // what the field then holds
+  };
+  const Case cases[] = {
+      {"255 emoji fill the field", grin.repeated(255), grin.repeated(255)},
+      {"the 256th emoji goes", grin.repeated(300), grin.repeated(255)},
+      {"after one plain letter, 254 emoji", QStringLiteral("a") + grin.repeated(300),
+       QStringLiteral("a") + grin.repeated(254)},
+      {"a thumb with its skin tone goes whole", QString(254, u'0') + thumbWithTone, QString(254, u'0')},
+      {"255 letters fit, the 256th goes", QString(256, u'z'), QString(255, u'z')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QString held;
+    {
+      WhenInputBoxOpens player([&](InputBoxView& box) {
+        box.field->clear();
+        box.field->insert(c.typed);
+        held = box.field->text();
+        QTest::keyClick(box.field, Qt::Key_Return);
+      });
+      const std::string returned = platform::InputBox("caption", "prompt", "2");
+      EXPECT_TRUE(returned == held.toStdString()) << "the box returns what its field holds";
+    }
+    EXPECT_TRUE(held == c.expected) << held.size() << " UTF-16 units held, " << c.expected.size() << " expected";
+  }
+  // Typed into the middle of a full field, a character does not push one
+  // out at the end: it is refused.
+  QString held;
+  {
+    WhenInputBoxOpens player([&](InputBoxView& box) {
+      box.field->setText(grin.repeated(255));
+      box.field->setCursorPosition(10);
+      QTest::keyClicks(box.field, QStringLiteral("x"));
+      held = box.field->text();
+      box.cancel->click();
+    });
+    platform::InputBox("caption", "prompt", "2");
+  }
+  EXPECT_TRUE(held == grin.repeated(255)) << held.size() << " UTF-16 units held";
 }
 
 TEST_F(PenSettingsTest, PenSetHereSurvivesTheLauncher) {

@@ -1,0 +1,132 @@
+#include "platform/report_text.h"
+
+#include <algorithm>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTextBoundaryFinder>
+
+namespace platform {
+
+namespace {
+
+constexpr char16_t kLeftToRightMark = 0x200E;
+constexpr char16_t kFirstStrongIsolate = 0x2068;
+constexpr char16_t kPopDirectionalIsolate = 0x2069;
+constexpr char16_t kZeroWidthSpace = 0x200B;
+constexpr char16_t kSymbolForNewline = 0x2424;
+
+/// Runs of more characters than this without a blank may break anywhere.
+constexpr int kLongestUnbrokenRun = 40;
+
+QString Visible(const QString& text) {
+  QString shown;
+  shown.reserve(text.size());
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u < 0x20)
+      shown += QChar(char16_t(0x2400 + u));
+    else if (u == 0x7F)
+      shown += QChar(char16_t(0x2421));
+    else if (u == 0x85 || u == 0x2028 || u == 0x2029)
+      shown += QChar(kSymbolForNewline);
+    else
+      shown += c;
+  }
+  return shown;
+}
+
+bool IsIsolateInitiator(char16_t u) { return u >= 0x2066 && u <= 0x2068; }
+
+/// The text between isolate marks that no character of it can escape: one
+/// more opening for each closing it has no opening for, one more closing
+/// for each opening it leaves open.
+QString Isolated(const QString& text) {
+  int open = 0;
+  int unmatchedClosings = 0;
+  for (const QChar c : text) {
+    if (IsIsolateInitiator(c.unicode())) {
+      ++open;
+    } else if (c.unicode() == kPopDirectionalIsolate) {
+      if (open > 0)
+        --open;
+      else
+        ++unmatchedClosings;
+    }
+  }
+  return QString(1 + unmatchedClosings, QChar(kFirstStrongIsolate)) + text +
+         QString(1 + open, QChar(kPopDirectionalIsolate));
+}
+
+QString Breakable(const QString& text) {
+  QString result;
+  result.reserve(text.size() + text.size() / 4);
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+  qsizetype start = 0;
+  int run = 0;
+  for (qsizetype end = graphemes.toNextBoundary(); end > 0; end = graphemes.toNextBoundary()) {
+    const QStringView cluster = QStringView(text).mid(start, end - start);
+    if (cluster.front().isSpace()) {
+      run = 0;
+    } else if (++run > kLongestUnbrokenRun) {
+      result += QChar(kZeroWidthSpace);
+    }
+    result += cluster;
+    start = end;
+  }
+  return result;
+}
+
+/// Whether any character could lay out otherwise than left to right.
+bool HasDirectionalText(const QString& text) {
+  for (const QChar c : text) {
+    switch (c.direction()) {
+      case QChar::DirR: case QChar::DirAL: case QChar::DirAN:
+      case QChar::DirLRE: case QChar::DirLRO: case QChar::DirRLE: case QChar::DirRLO: case QChar::DirPDF:
+      case QChar::DirLRI: case QChar::DirRLI: case QChar::DirFSI: case QChar::DirPDI:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+QString ReportBoxText(const FormattedMessage& message) {
+  const std::string& text = message.text;
+  // Text that runs left to right anyway is shown without marks.
+  if (!HasDirectionalText(QString::fromStdString(text))) return Breakable(Visible(QString::fromStdString(text)));
+  QString shown(QChar{kLeftToRightMark});
+  std::size_t at = 0;
+  const auto fixed = [&](std::size_t end) {
+    if (end > at) shown += Visible(QString::fromUtf8(text.data() + at, static_cast<qsizetype>(end - at)));
+  };
+  for (const FormattedMessage::Span& span : message.inserted) {
+    if (span.offset < at || span.offset + span.length > text.size()) continue;
+    fixed(span.offset);
+    shown += Isolated(Visible(QString::fromUtf8(text.data() + span.offset, static_cast<qsizetype>(span.length))));
+    at = span.offset + span.length;
+  }
+  fixed(text.size());
+  return Breakable(shown);
+}
+
+void FitReportBox(QMessageBox& box) {
+  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  QScreen* screen = box.screen();
+  if (!label || !screen) return;
+  const QRect area = screen->availableGeometry();
+  // The box adds its icon and margins to the text's width.
+  const int widest = std::min(area.width() - 160, 1000 - 100);
+  const int tallest = area.height() * 2 / 3;
+  label->setWordWrap(true);  // for the measure; the box decides itself
+  constexpr int kNarrowest = 300;
+  int width = kNarrowest;
+  while (width < widest && label->heightForWidth(width) > tallest) width += 20;
+  if (width > kNarrowest) label->setMinimumWidth(std::min(width, widest));
+}
+
+}  // namespace platform
