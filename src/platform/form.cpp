@@ -1,7 +1,9 @@
 #include "platform/form.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,6 +14,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -19,6 +22,7 @@
 
 #include "platform/application.h"
 #include "platform/canvas.h"
+#include "platform/frame_extents.h"
 #include "platform/key_mapping.h"
 #include "platform/menus.h"
 #include "platform/qt_bridge.h"
@@ -43,6 +47,16 @@ void ReportFirstPaint() {
   std::fflush(stderr);
 }
 
+/// The outer bounds moved inside the area, then shrunk to it where they are
+/// larger; bounds that lie inside are kept as they are.
+QRect FitOuterBounds(const QRect& outer, const QRect& area) {
+  if (area.isEmpty() || area.contains(outer)) return outer;
+  const QSize size = outer.size().boundedTo(area.size());
+  const int x = std::clamp(outer.x(), area.left(), area.left() + area.width() - size.width());
+  const int y = std::clamp(outer.y(), area.top(), area.top() + area.height() - size.height());
+  return QRect(QPoint(x, y), size);
+}
+
 /// The client area: a retained image of its size, shown on screen.
 class ClientArea final : public QWidget {
 public:
@@ -55,15 +69,23 @@ public:
     AttachCanvas(canvas_, &surface_, [this](const QRect& r) { Touched(r); });
   }
 
-  TCanvas& Canvas() { return canvas_; }
-  QImage& Surface() { return surface_; }
+  TCanvas& Canvas() {
+    Materialise();
+    return canvas_;
+  }
+  QImage& Surface() {
+    Materialise();
+    return surface_;
+  }
   RepaintCounters& Counters() { return counters_; }
 
   void SetColor(const QColor& color) { color_ = color; }
 
-  /// Prepares the surface for a size before the widget has one of its own
-  /// (a hidden window), so that handlers can draw from the start.
-  void PrepareSurface(const QSize& size) { Resurface(size); }
+  /// The size the surface is to have before the widget has one of its own
+  /// (a hidden window). The image itself is made when it is first drawn on
+  /// or shown, so that a window sized several times while it is built
+  /// allocates and fills it once.
+  void PrepareSurface(const QSize& size) { wanted_ = size; }
 
   /// The whole client area is to be treated as uncovered by the window
   /// system at the next paint (restore after minimising).
@@ -74,6 +96,7 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* event) override {
+    Materialise();
     lastAsked_ = QRect();
     const QRegion region = event->region();
     const QRegion exposed = (region - ownDirty_) | (pendingExpose_ & region);
@@ -105,6 +128,7 @@ protected:
   }
 
   void resizeEvent(QResizeEvent* event) override {
+    wanted_.reset();  // the window system's size wins
     const QSize old = surface_.size();
     if (event->size() != old) Resurface(event->size());
     // Once shown, a resize keeps the overlapping pixels: the window system
@@ -144,7 +168,15 @@ protected:
   }
 
 private:
+  void Materialise() {
+    if (!wanted_) return;
+    const QSize size = *wanted_;
+    wanted_.reset();
+    if (size != surface_.size()) Resurface(size);
+  }
+
   void Resurface(const QSize& size) {
+    ++counters_.surfaces;
     QImage next(size.expandedTo(QSize(0, 0)), QImage::Format_RGB32);
     next.fill(color_);
     if (!surface_.isNull() && !next.isNull()) {
@@ -173,6 +205,7 @@ private:
   TForm* form_;
   TCanvas canvas_;
   QImage surface_;
+  std::optional<QSize> wanted_;  // the size to give the surface when it is next needed
   QColor color_{Qt::black};
   QRegion ownDirty_;       // asked for by our own drawing
   QRegion pendingExpose_;  // uncovered by the window system, to be erased
@@ -201,19 +234,38 @@ public:
   ClientArea* Client() const { return client_; }
   QMenuBar* MenuBar() const { return menuBar_; }
 
+  /// Asks for outer bounds. A hidden window takes them when it is next
+  /// needed (drawn on, measured or shown), so that it is sized once.
   void SetOuterBounds(const QRect& outer) {
     outer_ = outer;
     frameCorrected_ = false;
-    const QMargins m = FrameMargins();
-    move(outer.topLeft());
-    resize(outer.width() - m.left() - m.right(), outer.height() - m.top() - m.bottom());
-    if (!isVisible()) client_->PrepareSurface(ExpectedClientSize());
+    placePending_ = true;
+    if (isVisible()) Place();
+  }
+
+  /// Applies pending bounds and makes the client's surface, so that it can
+  /// be drawn on or measured.
+  void Settle() {
+    if (placePending_) Place();
+    client_->Surface();
+  }
+
+  /// The bounds given to the window: the ones asked for, fitted to the screen.
+  QRect PlacedBounds() const { return placed_; }
+
+  /// Sizes the window for a client size, keeping its place.
+  void SetClientSize(const QSize& client) {
+    if (placePending_) Place();
+    const QSize inner(client.width(), client.height() + MenuHeight(client.width()));
+    resize(inner);
+    const QMargins m = KnownMargins();
+    placed_ = outer_ = QRect(placed_.topLeft(), inner.grownBy(m));
+    if (!isVisible()) client_->PrepareSurface(client);
   }
 
   /// The client size the layout will give once the window is laid out.
   QSize ExpectedClientSize() const {
-    const int menu = menuBar_->isHidden() ? 0 : menuBar_->sizeHint().height();
-    return QSize(width(), std::max(height() - menu, 0));
+    return QSize(width(), std::max(height() - MenuHeight(width()), 0));
   }
 
   /// Puts focus back on the play area once a menu has closed: a menu bar
@@ -226,7 +278,7 @@ public:
 
   void StartFrameChecks() {
     framesChecked_ = 0;
-    CheckFrame();
+    QTimer::singleShot(kFrameCheckPeriodMs, this, [this] { CheckFrame(); });
   }
 
 protected:
@@ -249,18 +301,60 @@ private:
     return window && isVisible() ? window->frameMargins() : QMargins();
   }
 
+  /// The menu bar's height at a width, as the layout gives it.
+  int MenuHeight(int width) const {
+    if (menuBar_->isHidden()) return 0;
+    const int forWidth = menuBar_->heightForWidth(std::max(width, menuBar_->minimumWidth()));
+    return forWidth >= 0 ? forWidth : menuBar_->sizeHint().height();
+  }
+
+  /// The frame round the window: the real one once shown; before that, the
+  /// one the window system or its manager announces, asked for once.
+  QMargins KnownMargins() {
+    if (isVisible()) return FrameMargins();
+    if (!announced_) {
+      const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+      // On X11 an unmanaged position stays frame-inclusive only while the
+      // window is not created: create it only to ask a manager that answers.
+      if (!x11 || FrameIsAnnounced()) create();
+      QWindow* window = windowHandle();
+      const QMargins own = window && !x11 ? window->frameMargins() : QMargins();
+      announced_ = x11 && window ? AnnouncedFrameMargins(window).value_or(QMargins()) : own;
+    }
+    return *announced_;
+  }
+
+  /// Puts the frame at the bounds asked for, fitted to the available area
+  /// of the screen they are on, and sizes the window inside the frame.
+  /// Without a known frame the window is sized to the whole bounds, and
+  /// CheckFrame corrects it once the window manager has framed it.
+  void Place() {
+    placePending_ = false;
+    QScreen* screen = QGuiApplication::screenAt(outer_.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    placed_ = screen ? FitOuterBounds(outer_, screen->availableGeometry()) : outer_;
+    const QMargins m = KnownMargins();
+    frameCorrected_ = false;
+    resize(placed_.size().shrunkBy(m));
+    // A window not yet created takes the frame's position; a created one
+    // the position of its client, inside the frame.
+    const bool inner = testAttribute(Qt::WA_WState_Created) && !isVisible();
+    move(inner ? placed_.topLeft() + QPoint(m.left(), m.top()) : placed_.topLeft());
+    if (!isVisible()) client_->PrepareSurface(ExpectedClientSize());
+  }
+
   // Once the window manager has framed the window, the frame is known:
-  // correct the size so that the outer size is the one asked for, and put
-  // the frame at its place.
+  // correct the size so that the outer size is the one placed, and put the
+  // frame at its place. Nothing changes where the frame was announced.
   void CheckFrame() {
     if (frameCorrected_ || !isVisible()) return;
     if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
     const QMargins m = FrameMargins();
     if (!m.isNull()) {
       frameCorrected_ = true;
-      const QSize inner(outer_.width() - m.left() - m.right(), outer_.height() - m.top() - m.bottom());
+      const QSize inner = placed_.size().shrunkBy(m);
       if (size() != inner) resize(inner);
-      if (frameGeometry().topLeft() != outer_.topLeft()) move(outer_.topLeft());
+      if (frameGeometry().topLeft() != placed_.topLeft()) move(placed_.topLeft());
       return;
     }
     if (++framesChecked_ < kFrameChecks) QTimer::singleShot(kFrameCheckPeriodMs, this, [this] { CheckFrame(); });
@@ -269,12 +363,21 @@ private:
   TForm* form_;
   QMenuBar* menuBar_;
   ClientArea* client_;
-  QRect outer_;
+  QRect outer_;                        // asked for
+  QRect placed_;                       // given: fitted to the screen
+  std::optional<QMargins> announced_;  // the frame known before showing
+  bool placePending_ = false;
   bool frameCorrected_ = false;
   int framesChecked_ = 0;
 };
 
 }  // namespace
+
+TRect FitOuterBounds(const TRect& outer, const TRect& area) {
+  const QRect fitted = FitOuterBounds(QRect(QPoint(outer.Left, outer.Top), QSize(outer.Width(), outer.Height())),
+                                      QRect(QPoint(area.Left, area.Top), QSize(area.Width(), area.Height())));
+  return TRect{fitted.left(), fitted.top(), fitted.left() + fitted.width(), fitted.top() + fitted.height()};
+}
 
 struct TForm::Impl {
   FormWindow* window = nullptr;
@@ -307,10 +410,19 @@ void TForm::SetBounds(int left, int top, int width, int height) {
   d_->window->SetOuterBounds(QRect(left, top, width, height));
 }
 
-int TForm::Left() const { return d_->window->frameGeometry().left(); }
-int TForm::Top() const { return d_->window->frameGeometry().top(); }
-int TForm::Width() const { return d_->window->frameGeometry().width(); }
-int TForm::Height() const { return d_->window->frameGeometry().height(); }
+namespace {
+/// The outer bounds: the frame's once shown, the placed ones before.
+QRect OuterOf(FormWindow* window) {
+  if (window->isVisible()) return window->frameGeometry();
+  window->Settle();
+  return window->PlacedBounds();
+}
+}  // namespace
+
+int TForm::Left() const { return OuterOf(d_->window).left(); }
+int TForm::Top() const { return OuterOf(d_->window).top(); }
+int TForm::Width() const { return OuterOf(d_->window).width(); }
+int TForm::Height() const { return OuterOf(d_->window).height(); }
 
 void TForm::SetColor(TColor color) {
   d_->color = color;
@@ -374,25 +486,32 @@ void TForm::SetMenu(TMainMenu* menu) {
 
 TMainMenu* TForm::Menu() const { return d_->menu; }
 
-int TForm::ClientWidth() const { return d_->window->Client()->Surface().width(); }
-int TForm::ClientHeight() const { return d_->window->Client()->Surface().height(); }
+int TForm::ClientWidth() const {
+  d_->window->Settle();
+  return d_->window->Client()->Surface().width();
+}
+int TForm::ClientHeight() const {
+  d_->window->Settle();
+  return d_->window->Client()->Surface().height();
+}
 TRect TForm::ClientRect() const { return TRect{0, 0, ClientWidth(), ClientHeight()}; }
 
 void TForm::SetClientSize(int width, int height) {
   FormWindow* window = d_->window;
-  const int menu = window->MenuBar()->isHidden() ? 0 : window->MenuBar()->sizeHint().height();
-  window->resize(width, height + menu);
-  if (!window->isVisible()) {
-    // A hidden window gets no resize events: size the client at once.
-    window->Client()->PrepareSurface(QSize(width, height));
-    if (OnResize) Dispatch([this] { OnResize(this); });
-  }
+  window->SetClientSize(QSize(width, height));
+  // A hidden window gets no resize events: size the client at once.
+  if (!window->isVisible() && OnResize) Dispatch([this] { OnResize(this); });
 }
 
-TCanvas* TForm::Canvas() const { return &d_->window->Client()->Canvas(); }
+TCanvas* TForm::Canvas() const {
+  d_->window->Settle();
+  return &d_->window->Client()->Canvas();
+}
 
 void TForm::Show() {
   FormWindow* window = d_->window;
+  // Framed, placed and sized before it is first mapped.
+  if (!window->isVisible()) window->Settle();
   window->show();
   window->raise();
   window->activateWindow();

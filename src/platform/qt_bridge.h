@@ -45,6 +45,7 @@ struct RepaintCounters {
   std::int64_t requestedPixels = 0;
   std::int64_t paints = 0;          // paint events of the client area
   std::int64_t paintedPixels = 0;   // pixels copied to the screen by them
+  std::int64_t surfaces = 0;        // retained images allocated for the client area
 };
 RepaintCounters& RepaintCountersOf(const TForm& form);
 

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -53,6 +55,28 @@ TEST_F(Form1Description, OpensAtItsOuterBounds) {
   EXPECT_LT(form->ClientHeight(), 661 - MenuBarOf(*form)->height() + 1);
   EXPECT_EQ(Scene.ScreenW, form->ClientWidth());
   EXPECT_EQ(Scene.ScreenH, form->ClientHeight());
+}
+
+// Run on a 1920 x 1080 screen, where the bounds are kept, and (ctest's
+// app_tests_on_*) on smaller ones, where they are moved and shrunk.
+TEST_F(Form1Description, FitsTheScreenItOpensOn) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const platform::TRect fitted =
+      platform::FitOuterBounds({692, 279, 692 + 862, 279 + 661},
+                               {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()});
+  CreateIn();
+  form->Show();
+  ProcessFor(400);
+  const platform::TRect outer{form->Left(), form->Top(), form->Left() + form->Width(), form->Top() + form->Height()};
+  EXPECT_EQ(outer, fitted) << outer.Left << "," << outer.Top << " " << outer.Width() << "x" << outer.Height();
+  EXPECT_EQ(Scene.ScreenW, form->ClientWidth());
+  EXPECT_EQ(Scene.ScreenH, form->ClientHeight());
+  // The client area is what the frame and the menu bar leave; its image
+  // was made once, at that size, before the first paint.
+  const QWidget* window = platform::NativeWidget(*form);
+  EXPECT_EQ(form->ClientWidth(), window->width());
+  EXPECT_EQ(form->ClientHeight(), window->height() - MenuBarOf(*form)->height());
+  EXPECT_EQ(platform::RepaintCountersOf(*form).surfaces, 1);
 }
 
 TEST_F(Form1Description, MenuItemsInTheirOrder) {

@@ -144,8 +144,12 @@ e2e_wait_until() {
   done
 }
 
-# e2e_start_display [--wm]: a private Xvfb on a free display number,
-# optionally openbox on it. Numbers are tried at random from a high range,
+# The screen's size in pixels, WIDTHxHEIGHT; a test may set it before
+# starting the display.
+E2E_SCREEN=${E2E_SCREEN:-1920x1080}
+
+# e2e_start_display [--wm]: a private Xvfb of E2E_SCREEN on a free display
+# number, optionally openbox on it. Numbers are tried at random from a high range,
 # away from the displays people and other tools use by habit; the server's
 # own lock file decides between two tests that pick the same one.
 e2e_start_display() {
@@ -153,7 +157,7 @@ e2e_start_display() {
   for attempt in 1 2 3 4 5 6 7 8 9 10; do
     n=$((200 + RANDOM % 800))
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    e2e_spawn xvfb Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset
+    e2e_spawn xvfb Xvfb ":$n" -screen 0 "${E2E_SCREEN}x24" -nolisten tcp -noreset
     xpid=$E2E_LAST_PID
     local deadline=$((SECONDS + 30))
     while kill -0 "$xpid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
