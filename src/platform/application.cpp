@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
 
 #include "platform/form.h"
@@ -36,6 +38,21 @@ void TApplication::Initialize() {
   // Closing the last window must not end the loop by itself: the main form
   // ends it explicitly, so that the forms are destroyed in order.
   QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void TApplication::SetIdentity(const std::string& name, const std::string& desktopId) {
+  const QString id = QString::fromStdString(desktopId);
+  QCoreApplication::setApplicationName(QString::fromStdString(name));
+  QGuiApplication::setDesktopFileName(id);
+  QIcon icon = QIcon::fromTheme(id);
+  if (icon.isNull()) {
+    QDirIterator sizes(QStringLiteral(":/icons/hicolor"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (sizes.hasNext()) {
+      const QString file = sizes.next() + QStringLiteral("/apps/") + id + QStringLiteral(".png");
+      if (QFileInfo::exists(file)) icon.addFile(file);
+    }
+  }
+  QApplication::setWindowIcon(icon);
 }
 
 void TApplication::Adopt(TForm* form) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <optional>
 
@@ -14,7 +15,9 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QResizeEvent>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -81,6 +84,9 @@ public:
 
   void SetColor(const QColor& color) { color_ = color; }
 
+  /// Called for F10: true when it started operating a menu bar.
+  void SetMenuKey(std::function<bool()> menuKey) { menuKey_ = std::move(menuKey); }
+
   /// The size the surface is to have before the widget has one of its own
   /// (a hidden window). The image itself is made when it is first drawn on
   /// or shown, so that a window sized several times while it is built
@@ -143,11 +149,12 @@ protected:
   }
 
   void keyPressEvent(QKeyEvent* event) override {
+    event->accept();
+    if (event->key() == Qt::Key_F10 && !(event->modifiers() & ~Qt::KeypadModifier) && menuKey_ && menuKey_()) return;
     std::uint16_t key = VirtualKeyFromQt(event->key(), event->modifiers() & Qt::KeypadModifier);
     const TShiftState shift{bool(event->modifiers() & Qt::ShiftModifier), bool(event->modifiers() & Qt::ControlModifier),
                             bool(event->modifiers() & Qt::AltModifier)};
     if (form_->OnKeyDown) Dispatch([&] { form_->OnKeyDown(form_, key, shift); });
-    event->accept();
   }
 
   // Tab reaches the key handler like any other key: there is nothing to
@@ -214,6 +221,50 @@ private:
   bool shown_ = false;  // painted at least once
   bool leftPressed_ = false;
   RepaintCounters counters_;
+  std::function<bool()> menuKey_;
+};
+
+/// The desktop's style, with the menu bar operated from the keyboard after
+/// Alt, which not every style offers.
+class MenuBarStyle final : public QProxyStyle {
+public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_MenuBar_AltKeyNavigation) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
+/// The menu bar. While it is operated from the keyboard (it has the focus),
+/// its current title is drawn as when its drop-down is open, so that the
+/// player sees where the keys go; styles draw nothing for it otherwise.
+class FormMenuBar final : public QMenuBar {
+public:
+  explicit FormMenuBar(QWidget* parent) : QMenuBar(parent), style_(new MenuBarStyle) {
+    style_->setParent(this);
+    setStyle(style_);
+  }
+
+  /// Puts the bar into keyboard operation, as a press and release of Alt
+  /// does; where the style has no such operation, opens the first drop-down.
+  void OperateFromKeyboard(QWidget* window) {
+    if (actions().isEmpty()) return;
+    // An Alt key event reports Alt among its modifiers by itself.
+    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &release);
+    if (!hasFocus()) setActiveAction(actions().constFirst());
+  }
+
+protected:
+  void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {
+    QMenuBar::initStyleOption(option, action);
+    if (hasFocus() && (option->state & QStyle::State_Selected)) option->state |= QStyle::State_Sunken;
+  }
+
+private:
+  MenuBarStyle* style_;
 };
 
 /// The top-level window: menu bar above, client area below.
@@ -223,16 +274,21 @@ public:
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    menuBar_ = new QMenuBar(this);
+    menuBar_ = new FormMenuBar(this);
     layout->setMenuBar(menuBar_);
     client_ = new ClientArea(form, this);
     layout->addWidget(client_);
     setFocusProxy(client_);
     menuBar_->hide();  // until a menu is set
+    client_->SetMenuKey([this] {
+      if (menuBar_->isHidden()) return false;
+      menuBar_->OperateFromKeyboard(client_);
+      return true;
+    });
   }
 
   ClientArea* Client() const { return client_; }
-  QMenuBar* MenuBar() const { return menuBar_; }
+  FormMenuBar* MenuBar() const { return menuBar_; }
 
   /// Asks for outer bounds. A hidden window takes them when it is next
   /// needed (drawn on, measured or shown), so that it is sized once.
@@ -309,18 +365,11 @@ private:
   }
 
   /// The frame round the window: the real one once shown; before that, the
-  /// one the window system or its manager announces, asked for once.
+  /// one the window system or its manager announces, asked for once (none
+  /// where it is not known before showing).
   QMargins KnownMargins() {
     if (isVisible()) return FrameMargins();
-    if (!announced_) {
-      const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
-      // On X11 an unmanaged position stays frame-inclusive only while the
-      // window is not created: create it only to ask a manager that answers.
-      if (!x11 || FrameIsAnnounced()) create();
-      QWindow* window = windowHandle();
-      const QMargins own = window && !x11 ? window->frameMargins() : QMargins();
-      announced_ = x11 && window ? AnnouncedFrameMargins(window).value_or(QMargins()) : own;
-    }
+    if (!announced_) announced_ = FrameBeforeShowing(this).value_or(QMargins());
     return *announced_;
   }
 
@@ -335,11 +384,15 @@ private:
     placed_ = screen ? FitOuterBounds(outer_, screen->availableGeometry()) : outer_;
     const QMargins m = KnownMargins();
     frameCorrected_ = false;
-    resize(placed_.size().shrunkBy(m));
-    // A window not yet created takes the frame's position; a created one
-    // the position of its client, inside the frame.
-    const bool inner = testAttribute(Qt::WA_WState_Created) && !isVisible();
-    move(inner ? placed_.topLeft() + QPoint(m.left(), m.top()) : placed_.topLeft());
+    const QSize inner = placed_.size().shrunkBy(m);
+    if (testAttribute(Qt::WA_WState_Created) && !isVisible()) {
+      // A created window is placed by its client, inside the frame.
+      setGeometry(QRect(placed_.topLeft() + QPoint(m.left(), m.top()), inner));
+    } else {
+      // Not yet created, or shown: the position is the frame's.
+      move(placed_.topLeft());
+      resize(inner);
+    }
     if (!isVisible()) client_->PrepareSurface(ExpectedClientSize());
   }
 
@@ -361,7 +414,7 @@ private:
   }
 
   TForm* form_;
-  QMenuBar* menuBar_;
+  FormMenuBar* menuBar_;
   ClientArea* client_;
   QRect outer_;                        // asked for
   QRect placed_;                       // given: fitted to the screen

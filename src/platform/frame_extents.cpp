@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <QGuiApplication>
+#include <QWidget>
 #include <QWindow>
 #include <QtMath>
 
@@ -47,8 +48,8 @@ bool Supported(xcb_connection_t* c, xcb_window_t root, xcb_atom_t atom) {
   return false;
 }
 
-}  // namespace
-
+/// Whether a running window manager says it announces the frame of a
+/// window before mapping it.
 bool FrameIsAnnounced() {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -59,8 +60,9 @@ bool FrameIsAnnounced() {
   return screen && request != XCB_ATOM_NONE && Supported(c, screen->root, request);
 }
 
+/// The frame the manager announces for `window` (created, not yet shown).
 std::optional<QMargins> AnnouncedFrameMargins(QWindow* window) {
-  if (!window || QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+  if (!window) return std::nullopt;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   xcb_connection_t* c = x11 ? x11->connection() : nullptr;
   if (!c) return std::nullopt;
@@ -96,6 +98,19 @@ std::optional<QMargins> AnnouncedFrameMargins(QWindow* window) {
     std::this_thread::sleep_for(kAnswerPoll);
   } while (std::chrono::steady_clock::now() < deadline);
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QMargins> FrameBeforeShowing(QWidget* widget) {
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (!FrameIsAnnounced()) return std::nullopt;
+    widget->winId();
+    return AnnouncedFrameMargins(widget->windowHandle());
+  }
+  widget->winId();
+  const QWindow* window = widget->windowHandle();
+  return window ? std::optional<QMargins>(window->frameMargins()) : std::nullopt;
 }
 
 }  // namespace platform

@@ -6,18 +6,16 @@
 
 #include <QMargins>
 
-class QWindow;
+class QWidget;
 
 namespace platform {
 
-/// Whether a running window manager says it announces the frame of a
-/// window before mapping it (X11: _NET_REQUEST_FRAME_EXTENTS).
-bool FrameIsAnnounced();
-
-/// The frame the window manager will put round `window` (created, not yet
-/// shown), in the window's logical pixels, as the manager announces it in
-/// answer to a request. Empty where the window system has no such request
-/// or no manager answers it in time.
-std::optional<QMargins> AnnouncedFrameMargins(QWindow* window);
+/// The frame a hidden top-level widget will get once shown, in logical
+/// pixels. On X11, asked of the window manager where it says it announces
+/// frames (_NET_REQUEST_FRAME_EXTENTS), else unknown (empty) until the
+/// window is framed; elsewhere, what the window system says already. The
+/// native window is created where that is needed to ask: on X11 a position
+/// given before that is the frame's, after it the client's.
+std::optional<QMargins> FrameBeforeShowing(QWidget* widget);
 
 }  // namespace platform
