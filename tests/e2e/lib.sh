@@ -179,6 +179,37 @@ e2e_start_display() {
   fi
 }
 
+# e2e_watch_frames: from now on, every window that the window manager maps,
+# moves or resizes on the screen is written down (an X client listening on
+# the root window); returns once it listens. Read back with e2e_frame_history.
+e2e_watch_frames() {
+  command -v xev >/dev/null || e2e_fail "missing tool: xev (scripts/install-deps)"
+  e2e_spawn xev xev -root -event substructure -event property
+  local watcher=$E2E_LAST_PID
+  listening() {
+    kill -0 "$watcher" 2>/dev/null || e2e_fail "xev ended"
+    timeout 5 xprop -root -format _TORPEDO_E2E_PING 8s -set _TORPEDO_E2E_PING yes
+    grep -q _TORPEDO_E2E_PING "$E2E_TMP/xev.log"
+  }
+  E2E_QUIET_WAITS=1 e2e_wait_until 15 "xev to listen" listening
+}
+
+# e2e_frame_history <frame window>: "x y width height" of the frame when it
+# was mapped, then one line for each change the server reported after that.
+e2e_frame_history() {
+  awk -v id="$1" 'BEGIN { RS = "" }
+    $1 == "ConfigureNotify" && $0 ~ ("event 0x[0-9a-f]+, window " id ",") {
+      match($0, /\((-?[0-9]+),(-?[0-9]+)\), width [0-9]+, height [0-9]+/)
+      g = substr($0, RSTART, RLENGTH)
+      gsub(/[(),]|width|height/, " ", g)
+      split(g, v, " ")
+      geometry = v[1] " " v[2] " " v[3] " " v[4]
+      if (mapped) print geometry
+    }
+    $1 == "MapNotify" && $0 ~ ("event 0x[0-9a-f]+, window " id ",") && !mapped { mapped = 1; print geometry }
+  ' "$E2E_TMP/xev.log"
+}
+
 # e2e_start_game <directory>: the game with that working directory; its
 # pid in GAME_PID.
 e2e_start_game() {
@@ -252,6 +283,33 @@ e2e_frame_geometry() {
   read -r l r t b < <(e2e_frame_extents "$1")
   echo $((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))
 }
+
+# e2e_frame_window <window>: the window manager's frame round the window
+# (its parent), or the window itself when it has none.
+e2e_frame_window() {
+  local parent
+  parent=$(timeout 10 xwininfo -children -id "$1" | awk '/Parent window id:/ { print $4 }')
+  if [ -z "$parent" ] || [ "$(timeout 10 xwininfo -root | awk '/Window id:/ { print $4 }')" = "$parent" ]; then
+    echo "$1"
+  else
+    echo "$parent"
+  fi
+}
+
+# e2e_icon_sizes <window>: the sizes of the window's icons (_NET_WM_ICON),
+# "WIDTHxHEIGHT" one a line.
+e2e_icon_sizes() {
+  timeout 10 xprop -id "$1" -notype 32c _NET_WM_ICON | sed 's/^[^=]*=//' | tr -d ' ' | tr ',' '\n' |
+    awk 'NF { v[n++] = $1 } END { for (i = 0; i + 1 < n; i += 2 + v[i] * v[i + 1]) print v[i] "x" v[i + 1] }'
+}
+
+# e2e_wm_class <window>: the class part of the window's WM_CLASS.
+e2e_wm_class() {
+  timeout 10 xprop -id "$1" WM_CLASS | sed -n 's/^WM_CLASS([^)]*) = "[^"]*", "\([^"]*\)"$/\1/p'
+}
+
+# e2e_screen_size: "width height" of the screen.
+e2e_screen_size() { echo "${E2E_SCREEN%x*} ${E2E_SCREEN#*x}"; }
 
 # e2e_focus <window>: gives the window the keyboard focus, through the
 # window manager when there is one.
