@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
@@ -44,14 +43,8 @@ void TApplication::SetIdentity(const std::string& name, const std::string& deskt
   const QString id = QString::fromStdString(desktopId);
   QCoreApplication::setApplicationName(QString::fromStdString(name));
   QGuiApplication::setDesktopFileName(id);
-  QIcon icon = QIcon::fromTheme(id);
-  if (icon.isNull()) {
-    QDirIterator sizes(QStringLiteral(":/icons/hicolor"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (sizes.hasNext()) {
-      const QString file = sizes.next() + QStringLiteral("/apps/") + id + QStringLiteral(".png");
-      if (QFileInfo::exists(file)) icon.addFile(file);
-    }
-  }
+  // The theme's search paths end with the program's resources (:/icons).
+  const QIcon icon = QIcon::fromTheme(id);
   QApplication::setWindowIcon(icon);
 }
 

@@ -1,5 +1,6 @@
 // The main window as its description builds it: caption, bounds, colour,
 // font, the menu and its order, the timers.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,14 +62,14 @@ TEST_F(Form1Description, OpensAtItsOuterBounds) {
 // app_tests_on_*) on smaller ones, where they are moved and shrunk.
 TEST_F(Form1Description, FitsTheScreenItOpensOn) {
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-  const platform::TRect fitted =
-      platform::FitOuterBounds({692, 279, 692 + 862, 279 + 661},
-                               {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()});
   CreateIn();
   form->Show();
   ProcessFor(400);
-  const platform::TRect outer{form->Left(), form->Top(), form->Left() + form->Width(), form->Top() + form->Height()};
-  EXPECT_EQ(outer, fitted) << outer.Left << "," << outer.Top << " " << outer.Width() << "x" << outer.Height();
+  const QRect outer(form->Left(), form->Top(), form->Width(), form->Height());
+  EXPECT_TRUE(area.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+  EXPECT_EQ(outer.width(), std::min(862, area.width())) << "shrunk only where it does not fit";
+  EXPECT_EQ(outer.height(), std::min(661, area.height()));
+  if (area.contains(QRect(692, 279, 862, 661))) EXPECT_EQ(outer, QRect(692, 279, 862, 661));
   EXPECT_EQ(Scene.ScreenW, form->ClientWidth());
   EXPECT_EQ(Scene.ScreenH, form->ClientHeight());
   // The client area is what the frame and the menu bar leave; its image

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # How a desktop recognises the game run from the build tree: the window
-# carries its icon (_NET_WM_ICON, built into the program) and the window
+# carries its own icon (_NET_WM_ICON, built into the program) and the window
 # class that the menu entry names in StartupWMClass.
 #
 #   desktop_identity_test.sh <game binary>
@@ -20,6 +20,10 @@ for s in "${sizes[@]}"; do
   [ "$w" -eq "$h" ] && [ "$w" -gt "$largest" ] && largest=$w
 done
 e2e_check "the window has an icon of 48 x 48 or larger (largest ${largest})" [ "$largest" -ge 48 ]
+# It is the game's own icon, not one the window manager puts in for a window
+# without any: its 48 x 48 image has the pixels of the icon's picture.
+e2e_check "the 48 x 48 icon is the game's picture" \
+  e2e_icon_is "$win" "$E2E_REPO/data/icons/hicolor/48x48/apps/io.github.torpedo.Torpedo.png"
 
 wanted=$(sed -n 's/^StartupWMClass=//p' "$E2E_REPO/data/torpedo.desktop.in")
 class=$(e2e_wm_class "$win")

@@ -303,6 +303,39 @@ e2e_icon_sizes() {
     awk 'NF { v[n++] = $1 } END { for (i = 0; i + 1 < n; i += 2 + v[i] * v[i + 1]) print v[i] "x" v[i + 1] }'
 }
 
+# e2e_icon_rgba <window> <size>: the pixels of the window's square icon of
+# that size, "r g b a" one a line, row by row; nothing if it has none.
+e2e_icon_rgba() {
+  timeout 10 xprop -id "$1" -notype 32c _NET_WM_ICON | sed 's/^[^=]*=//' | tr -d ' ' | tr ',' '\n' |
+    awk -v want="$2" 'NF { v[n++] = $1 }
+      END {
+        for (i = 0; i + 1 < n; i += 2 + v[i] * v[i + 1]) {
+          if (v[i] != want || v[i + 1] != want) continue
+          for (p = i + 2; p < i + 2 + want * want; p++) {
+            c = v[p]
+            printf "%d %d %d %d\n", int(c / 65536) % 256, int(c / 256) % 256, c % 256, int(c / 16777216) % 256
+          }
+          exit
+        }
+      }'
+}
+
+# e2e_icon_is <window> <picture.png>: whether the window's icon of the
+# picture's size has its pixels (within 2 in each channel; the colour of
+# fully transparent pixels does not count).
+e2e_icon_is() {
+  local size differing
+  size=$(identify -format '%w' "$2") || return 1
+  differing=$(paste -d ' ' <(e2e_icon_rgba "$1" "$size") <(convert "$2" -depth 8 rgba:- | od -An -v -tu1 -w4) | awk '
+    NF != 8 { bad++; next }
+    { d = 0
+      for (i = 1; i <= 4; i++) { x = $i - $(i + 4); if (x < 0) x = -x; if ($4 == 0 && i < 4) x = 0; if (x > d) d = x }
+      if (d > 2) bad++ }
+    END { print bad + 0, NR }')
+  e2e_log "icon ${size}x$size against $(basename "$2"): ${differing% *} of ${differing#* } pixels differ"
+  [ "${differing% *}" -eq 0 ] && [ "${differing#* }" -eq $((size * size)) ]
+}
+
 # e2e_wm_class <window>: the class part of the window's WM_CLASS.
 e2e_wm_class() {
   timeout 10 xprop -id "$1" WM_CLASS | sed -n 's/^WM_CLASS([^)]*) = "[^"]*", "\([^"]*\)"$/\1/p'

@@ -44,7 +44,8 @@ wm_class=$(entry_value "$entry" StartupWMClass) || e2e_fail "no StartupWMClass i
 e2e_check "the window's class is the entry's StartupWMClass \"$wm_class\"" [ "$(e2e_wm_class "$win")" = "$wm_class" ]
 mapfile -t sizes < <(e2e_icon_sizes "$win")
 e2e_log "icon sizes: ${sizes[*]}"
-e2e_check "the window has an icon of 48 x 48" eval 'printf "%s\n" "${sizes[@]}" | grep -qx 48x48'
+e2e_check "the window's 48 x 48 icon is the installed one" \
+  e2e_icon_is "$win" "$prefix/share/icons/hicolor/48x48/apps/io.github.torpedo.Torpedo.png"
 
 # The ship's main colour: the commonest one of the installed picture that is
 # not the sea.
