@@ -50,8 +50,11 @@ bool Supported(xcb_connection_t* c, xcb_window_t root, xcb_atom_t atom) {
 
 /// Whether a running window manager says it announces the frame of a
 /// window before mapping it.
+/// TORPEDO_UNANNOUNCED_FRAME=1 makes every manager one that does not, so
+/// that the correction after framing can be tried.
 bool FrameIsAnnounced() {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+  if (qEnvironmentVariableIntValue("TORPEDO_UNANNOUNCED_FRAME") == 1) return false;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   xcb_connection_t* c = x11 ? x11->connection() : nullptr;
   if (!c) return false;
