@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include <QApplication>
@@ -14,8 +14,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
-#include <QResizeEvent>
 #include <QProxyStyle>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStyleOptionMenuItem>
 #include <QTimer>
@@ -246,14 +246,15 @@ public:
   }
 
   /// Puts the bar into keyboard operation, as a press and release of Alt
-  /// does; where the style has no such operation, opens the first drop-down.
-  void OperateFromKeyboard(QWidget* window) {
+  /// on `focus` (the widget with the keyboard) does; should that not take,
+  /// opens the first drop-down.
+  void OperateFromKeyboard(QWidget* focus) {
     if (actions().isEmpty()) return;
     // An Alt key event reports Alt among its modifiers by itself.
     QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &press);
+    QCoreApplication::sendEvent(focus, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &release);
+    QCoreApplication::sendEvent(focus, &release);
     if (!hasFocus()) setActiveAction(actions().constFirst());
   }
 

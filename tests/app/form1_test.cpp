@@ -69,7 +69,9 @@ TEST_F(Form1Description, FitsTheScreenItOpensOn) {
   EXPECT_TRUE(area.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
   EXPECT_EQ(outer.width(), std::min(862, area.width())) << "shrunk only where it does not fit";
   EXPECT_EQ(outer.height(), std::min(661, area.height()));
-  if (area.contains(QRect(692, 279, 862, 661))) EXPECT_EQ(outer, QRect(692, 279, 862, 661));
+  if (area.contains(QRect(692, 279, 862, 661))) {
+    EXPECT_EQ(outer, QRect(692, 279, 862, 661)) << "kept where it fits";
+  }
   EXPECT_EQ(Scene.ScreenW, form->ClientWidth());
   EXPECT_EQ(Scene.ScreenH, form->ClientHeight());
   // The client area is what the frame and the menu bar leave; its image
