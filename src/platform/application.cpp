@@ -43,9 +43,10 @@ void TApplication::SetIdentity(const std::string& name, const std::string& deskt
   const QString id = QString::fromStdString(desktopId);
   QCoreApplication::setApplicationName(QString::fromStdString(name));
   QGuiApplication::setDesktopFileName(id);
-  // The theme's search paths end with the program's resources (:/icons).
-  const QIcon icon = QIcon::fromTheme(id);
-  QApplication::setWindowIcon(icon);
+  // Looking the icon up in the theme takes several milliseconds, and the
+  // window manager takes the icon at any time: after the first paint. The
+  // theme's search paths end with the program's resources (:/icons).
+  AfterFirstPaint([id] { QApplication::setWindowIcon(QIcon::fromTheme(id)); });
 }
 
 void TApplication::Adopt(TForm* form) {

@@ -29,9 +29,9 @@ public:
 
   /// How the desktop knows the program: `name` gives the X11 window class
   /// ("name", with its first letter capitalised), `desktopId` the desktop
-  /// entry and the Wayland app_id. The windows' icon is `desktopId` from
-  /// the icon theme, which is looked for last among the program's own
-  /// resources (:/icons/hicolor/<size>/apps/).
+  /// entry and the Wayland app_id. The windows' icon, given them after the
+  /// first paint, is `desktopId` from the icon theme, which is looked for
+  /// last among the program's own resources (:/icons/hicolor/<size>/apps/).
   /// Call before the first form is created.
   void SetIdentity(const std::string& name, const std::string& desktopId);
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -48,6 +50,20 @@ void ReportFirstPaint() {
   std::fprintf(stderr, "first-paint-monotonic-ns %lld\n",
                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
   std::fflush(stderr);
+}
+
+bool anyPainted = false;
+std::vector<std::function<void()>>& AfterFirstPaintQueue() {
+  static std::vector<std::function<void()>> queue;
+  return queue;
+}
+
+/// Runs what waited for the first paint of any client area, from the event
+/// loop, once that paint has gone to the screen.
+void FirstPainted() {
+  if (anyPainted) return;
+  anyPainted = true;
+  for (auto& work : std::exchange(AfterFirstPaintQueue(), {})) QTimer::singleShot(0, qApp, std::move(work));
 }
 
 /// The outer bounds moved inside the area, then shrunk to it where they are
@@ -131,6 +147,7 @@ protected:
     ++counters_.paints;
     shown_ = true;
     ReportFirstPaint();
+    FirstPainted();
   }
 
   void resizeEvent(QResizeEvent* event) override {
@@ -426,6 +443,13 @@ private:
 };
 
 }  // namespace
+
+void AfterFirstPaint(std::function<void()> work) {
+  if (anyPainted)
+    QTimer::singleShot(0, qApp, std::move(work));
+  else
+    AfterFirstPaintQueue().push_back(std::move(work));
+}
 
 TRect FitOuterBounds(const TRect& outer, const TRect& area) {
   const QRect fitted = FitOuterBounds(QRect(QPoint(outer.Left, outer.Top), QSize(outer.Width(), outer.Height())),

@@ -49,6 +49,11 @@ struct RepaintCounters {
 };
 RepaintCounters& RepaintCountersOf(const TForm& form);
 
+/// Runs `work` from the event loop once the first paint of any form's
+/// client area has been done (at once if it has): for what need not delay
+/// the first picture on screen.
+void AfterFirstPaint(std::function<void()> work);
+
 QWidget* NativeWidget(const TForm& form);
 QWidget* NativeClientWidget(const TForm& form);
 

@@ -44,7 +44,7 @@ wm_class=$(entry_value "$entry" StartupWMClass) || e2e_fail "no StartupWMClass i
 e2e_check "the window's class is the entry's StartupWMClass \"$wm_class\"" [ "$(e2e_wm_class "$win")" = "$wm_class" ]
 mapfile -t sizes < <(e2e_icon_sizes "$win")
 e2e_log "icon sizes: ${sizes[*]}"
-e2e_check "the window's 48 x 48 icon is the installed one" \
+e2e_wait_until 10 "the window's 48 x 48 icon, the installed one" \
   e2e_icon_is "$win" "$prefix/share/icons/hicolor/48x48/apps/io.github.torpedo.Torpedo.png"
 
 # The ship's main colour: the commonest one of the installed picture that is
