@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -414,6 +415,15 @@ private:
     if (!isVisible()) client_->PrepareSurface(ExpectedClientSize());
   }
 
+  /// Whether the frame is the one announced before showing; scaled, the
+  /// two may be rounded a pixel apart.
+  bool AsAnnounced(const QMargins& m) const {
+    if (!announced_ || announced_->isNull()) return false;
+    const int slack = devicePixelRatio() == 1.0 ? 0 : 1;
+    const QMargins d = m - *announced_;
+    return std::max({std::abs(d.left()), std::abs(d.top()), std::abs(d.right()), std::abs(d.bottom())}) <= slack;
+  }
+
   // Once the window manager has framed the window, the frame is known:
   // correct the size so that the outer size is the one placed, and put the
   // frame at its place. Nothing changes where the frame was announced.
@@ -423,6 +433,7 @@ private:
     const QMargins m = FrameMargins();
     if (!m.isNull()) {
       frameCorrected_ = true;
+      if (AsAnnounced(m)) return;
       const QSize inner = placed_.size().shrunkBy(m);
       if (size() != inner) resize(inner);
       if (frameGeometry().topLeft() != placed_.topLeft()) move(placed_.topLeft());

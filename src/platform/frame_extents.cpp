@@ -98,9 +98,10 @@ std::optional<QMargins> AnnouncedFrameMargins(xcb_connection_t* c, QWindow* wind
     auto reply = Property(c, id, atoms.extents, 4);
     if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == 16) {
       const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-      // left, right, top, bottom in device pixels
+      // left, right, top, bottom in device pixels; rounded up at a
+      // fractional scale, so that the frame never ends up beyond the bounds
       const qreal ratio = window->devicePixelRatio();
-      auto logical = [ratio](std::uint32_t n) { return qRound(n / ratio); };
+      auto logical = [ratio](std::uint32_t n) { return qCeil(n / ratio); };
       return QMargins(logical(v[0]), logical(v[2]), logical(v[1]), logical(v[3]));
     }
     std::this_thread::sleep_for(kAnswerPoll);

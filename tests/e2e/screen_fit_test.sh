@@ -46,8 +46,7 @@ e2e_check "the play area lies on screen" eval '[ $((cy + ch)) -le "$sh" ] && [ $
 e2e_check "olive at the middle of the bottom row" [ "$(e2e_cpx $((CLIENT_W / 2)) $((CLIENT_H - 1)))" = "$E2E_OLIVE" ]
 
 # A round: the ship comes into the play area from the right.
-scale=${QT_SCALE_FACTOR:-1}
-band=$(((5 + 299 + 32 + 2) * scale))
+band=$(awk -v s="${QT_SCALE_FACTOR:-1}" 'BEGIN { printf "%d", (5 + 299 + 32 + 2) * s + 0.5 }')
 e2e_key "$win" Return
 ship_inside() {
   e2e_snap "$win"
