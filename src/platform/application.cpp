@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
 
 #include "platform/exceptions.h"
@@ -38,6 +39,16 @@ void TApplication::Initialize() {
   // Closing the last window must not end the loop by itself: the main form
   // ends it explicitly, so that the forms are destroyed in order.
   QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void TApplication::SetIdentity(const std::string& name, const std::string& desktopId) {
+  const QString id = QString::fromStdString(desktopId);
+  QCoreApplication::setApplicationName(QString::fromStdString(name));
+  QGuiApplication::setDesktopFileName(id);
+  // Looking the icon up in the theme takes several milliseconds, and the
+  // window manager takes the icon at any time: after the first paint. The
+  // theme's search paths end with the program's resources (:/icons).
+  AfterFirstPaint([id] { QApplication::setWindowIcon(QIcon::fromTheme(id)); });
 }
 
 void TApplication::Adopt(TForm* form) {

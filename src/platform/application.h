@@ -27,6 +27,14 @@ public:
 
   void Initialize();
 
+  /// How the desktop knows the program: `name` gives the X11 window class
+  /// ("name", with its first letter capitalised), `desktopId` the desktop
+  /// entry and the Wayland app_id. The windows' icon, given them after the
+  /// first paint, is `desktopId` from the icon theme, which is looked for
+  /// last among the program's own resources (:/icons/hicolor/<size>/apps/).
+  /// Call before the first form is created.
+  void SetIdentity(const std::string& name, const std::string& desktopId);
+
   /// Builds a form of type F, stores it in `ref`, then runs its OnCreate
   /// (an error there is reported at once, before any window is shown).
   template <class F>

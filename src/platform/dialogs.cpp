@@ -1,6 +1,7 @@
 #include "platform/dialogs.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -9,11 +10,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "platform/application.h"
 #include "platform/character_limit.h"
 #include "platform/form.h"
+#include "platform/frame_extents.h"
 #include "platform/qt_bridge.h"
 
 namespace platform {
@@ -28,8 +32,8 @@ QScreen* TargetScreen(QWidget* parent) {
   return QGuiApplication::primaryScreen();
 }
 
-/// Centres the whole box, frame included, on the screen: once before it is
-/// shown and again when shown, when the window system knows the frame.
+/// Centres the whole box, frame included, on the screen: before it is
+/// shown where the frame is known by then, else again once it is framed.
 class CentredDialog : public QDialog {
 public:
   using QDialog::QDialog;
@@ -38,15 +42,41 @@ public:
     QScreen* screen = TargetScreen(parentWidget());
     if (!screen) return;
     const QRect area = screen->availableGeometry();
-    const QSize frame = frameGeometry().size();
-    move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
+    if (!isVisible()) frameKnown_ = FrameBeforeShowing(this);
+    const QMargins frame =
+        isVisible() && !frameKnown_ ? windowHandle()->frameMargins() : frameKnown_.value_or(QMargins());
+    const QSize outer = size().grownBy(frame);
+    const QPoint corner(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    // A created window is placed by its client, inside the frame; one not
+    // yet created by its frame.
+    if (testAttribute(Qt::WA_WState_Created))
+      setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), size()));
+    else
+      move(corner);
   }
 
 protected:
   void showEvent(QShowEvent* event) override {
     QDialog::showEvent(event);
     Centre();
+    if (!frameKnown_) CentreOnceFramed(kFrameChecks);
   }
+
+private:
+  static constexpr int kFrameChecks = 40;  // looked for this often, 50 ms apart
+
+  void CentreOnceFramed(int checks) {
+    QTimer::singleShot(50, this, [this, checks] {
+      if (!isVisible()) return;
+      if (!windowHandle()->frameMargins().isNull()) {
+        Centre();
+      } else if (checks > 1) {
+        CentreOnceFramed(checks - 1);
+      }
+    });
+  }
+
+  std::optional<QMargins> frameKnown_;
 };
 
 }  // namespace

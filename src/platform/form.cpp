@@ -1,7 +1,13 @@
 #include "platform/form.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,7 +17,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QProxyStyle>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -19,6 +28,7 @@
 
 #include "platform/application.h"
 #include "platform/canvas.h"
+#include "platform/frame_extents.h"
 #include "platform/key_mapping.h"
 #include "platform/menus.h"
 #include "platform/qt_bridge.h"
@@ -43,6 +53,30 @@ void ReportFirstPaint() {
   std::fflush(stderr);
 }
 
+bool anyPainted = false;
+std::vector<std::function<void()>>& AfterFirstPaintQueue() {
+  static std::vector<std::function<void()>> queue;
+  return queue;
+}
+
+/// Runs what waited for the first paint of any client area, from the event
+/// loop, once that paint has gone to the screen.
+void FirstPainted() {
+  if (anyPainted) return;
+  anyPainted = true;
+  for (auto& work : std::exchange(AfterFirstPaintQueue(), {})) QTimer::singleShot(0, qApp, std::move(work));
+}
+
+/// The outer bounds moved inside the area, then shrunk to it where they are
+/// larger; bounds that lie inside are kept as they are.
+QRect FitOuterBounds(const QRect& outer, const QRect& area) {
+  if (area.isEmpty() || area.contains(outer)) return outer;
+  const QSize size = outer.size().boundedTo(area.size());
+  const int x = std::clamp(outer.x(), area.left(), area.left() + area.width() - size.width());
+  const int y = std::clamp(outer.y(), area.top(), area.top() + area.height() - size.height());
+  return QRect(QPoint(x, y), size);
+}
+
 /// The client area: a retained image of its size, shown on screen.
 class ClientArea final : public QWidget {
 public:
@@ -55,15 +89,26 @@ public:
     AttachCanvas(canvas_, &surface_, [this](const QRect& r) { Touched(r); });
   }
 
-  TCanvas& Canvas() { return canvas_; }
-  QImage& Surface() { return surface_; }
+  TCanvas& Canvas() {
+    Materialise();
+    return canvas_;
+  }
+  QImage& Surface() {
+    Materialise();
+    return surface_;
+  }
   RepaintCounters& Counters() { return counters_; }
 
   void SetColor(const QColor& color) { color_ = color; }
 
-  /// Prepares the surface for a size before the widget has one of its own
-  /// (a hidden window), so that handlers can draw from the start.
-  void PrepareSurface(const QSize& size) { Resurface(size); }
+  /// Called for F10: true when it started operating a menu bar.
+  void SetMenuKey(std::function<bool()> menuKey) { menuKey_ = std::move(menuKey); }
+
+  /// The size the surface is to have before the widget has one of its own
+  /// (a hidden window). The image itself is made when it is first drawn on
+  /// or shown, so that a window sized several times while it is built
+  /// allocates and fills it once.
+  void PrepareSurface(const QSize& size) { wanted_ = size; }
 
   /// The whole client area is to be treated as uncovered by the window
   /// system at the next paint (restore after minimising).
@@ -74,6 +119,7 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* event) override {
+    Materialise();
     lastAsked_ = QRect();
     const QRegion region = event->region();
     const QRegion exposed = (region - ownDirty_) | (pendingExpose_ & region);
@@ -102,9 +148,11 @@ protected:
     ++counters_.paints;
     shown_ = true;
     ReportFirstPaint();
+    FirstPainted();
   }
 
   void resizeEvent(QResizeEvent* event) override {
+    wanted_.reset();  // the window system's size wins
     const QSize old = surface_.size();
     if (event->size() != old) Resurface(event->size());
     // Once shown, a resize keeps the overlapping pixels: the window system
@@ -119,11 +167,12 @@ protected:
   }
 
   void keyPressEvent(QKeyEvent* event) override {
+    event->accept();
+    if (event->key() == Qt::Key_F10 && !(event->modifiers() & ~Qt::KeypadModifier) && menuKey_ && menuKey_()) return;
     std::uint16_t key = VirtualKeyFromQt(event->key(), event->modifiers() & Qt::KeypadModifier);
     const TShiftState shift{bool(event->modifiers() & Qt::ShiftModifier), bool(event->modifiers() & Qt::ControlModifier),
                             bool(event->modifiers() & Qt::AltModifier)};
     if (form_->OnKeyDown) Dispatch([&] { form_->OnKeyDown(form_, key, shift); });
-    event->accept();
   }
 
   // Tab reaches the key handler like any other key: there is nothing to
@@ -144,7 +193,15 @@ protected:
   }
 
 private:
+  void Materialise() {
+    if (!wanted_) return;
+    const QSize size = *wanted_;
+    wanted_.reset();
+    if (size != surface_.size()) Resurface(size);
+  }
+
   void Resurface(const QSize& size) {
+    ++counters_.surfaces;
     QImage next(size.expandedTo(QSize(0, 0)), QImage::Format_RGB32);
     next.fill(color_);
     if (!surface_.isNull() && !next.isNull()) {
@@ -173,6 +230,7 @@ private:
   TForm* form_;
   TCanvas canvas_;
   QImage surface_;
+  std::optional<QSize> wanted_;  // the size to give the surface when it is next needed
   QColor color_{Qt::black};
   QRegion ownDirty_;       // asked for by our own drawing
   QRegion pendingExpose_;  // uncovered by the window system, to be erased
@@ -181,6 +239,51 @@ private:
   bool shown_ = false;  // painted at least once
   bool leftPressed_ = false;
   RepaintCounters counters_;
+  std::function<bool()> menuKey_;
+};
+
+/// The desktop's style, with the menu bar operated from the keyboard after
+/// Alt, which not every style offers.
+class MenuBarStyle final : public QProxyStyle {
+public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_MenuBar_AltKeyNavigation) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
+/// The menu bar. While it is operated from the keyboard (it has the focus),
+/// its current title is drawn as when its drop-down is open, so that the
+/// player sees where the keys go; styles draw nothing for it otherwise.
+class FormMenuBar final : public QMenuBar {
+public:
+  explicit FormMenuBar(QWidget* parent) : QMenuBar(parent), style_(new MenuBarStyle) {
+    style_->setParent(this);
+    setStyle(style_);
+  }
+
+  /// Puts the bar into keyboard operation, as a press and release of Alt
+  /// on `focus` (the widget with the keyboard) does; should that not take,
+  /// opens the first drop-down.
+  void OperateFromKeyboard(QWidget* focus) {
+    if (actions().isEmpty()) return;
+    // An Alt key event reports Alt among its modifiers by itself.
+    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(focus, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(focus, &release);
+    if (!hasFocus()) setActiveAction(actions().constFirst());
+  }
+
+protected:
+  void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {
+    QMenuBar::initStyleOption(option, action);
+    if (hasFocus() && (option->state & QStyle::State_Selected)) option->state |= QStyle::State_Sunken;
+  }
+
+private:
+  MenuBarStyle* style_;
 };
 
 /// The top-level window: menu bar above, client area below.
@@ -190,30 +293,54 @@ public:
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    menuBar_ = new QMenuBar(this);
+    menuBar_ = new FormMenuBar(this);
     layout->setMenuBar(menuBar_);
     client_ = new ClientArea(form, this);
     layout->addWidget(client_);
     setFocusProxy(client_);
     menuBar_->hide();  // until a menu is set
+    client_->SetMenuKey([this] {
+      if (menuBar_->isHidden()) return false;
+      menuBar_->OperateFromKeyboard(client_);
+      return true;
+    });
   }
 
   ClientArea* Client() const { return client_; }
-  QMenuBar* MenuBar() const { return menuBar_; }
+  FormMenuBar* MenuBar() const { return menuBar_; }
 
+  /// Asks for outer bounds. A hidden window takes them when it is next
+  /// needed (drawn on, measured or shown), so that it is sized once.
   void SetOuterBounds(const QRect& outer) {
     outer_ = outer;
     frameCorrected_ = false;
-    const QMargins m = FrameMargins();
-    move(outer.topLeft());
-    resize(outer.width() - m.left() - m.right(), outer.height() - m.top() - m.bottom());
-    if (!isVisible()) client_->PrepareSurface(ExpectedClientSize());
+    placePending_ = true;
+    if (isVisible()) Place();
+  }
+
+  /// Applies pending bounds and makes the client's surface, so that it can
+  /// be drawn on or measured.
+  void Settle() {
+    if (placePending_) Place();
+    client_->Surface();
+  }
+
+  /// The bounds given to the window: the ones asked for, fitted to the screen.
+  QRect PlacedBounds() const { return placed_; }
+
+  /// Sizes the window for a client size, keeping its place.
+  void SetClientSize(const QSize& client) {
+    if (placePending_) Place();
+    const QSize inner(client.width(), client.height() + MenuHeight(client.width()));
+    resize(inner);
+    const QMargins m = KnownMargins();
+    placed_ = outer_ = QRect(placed_.topLeft(), inner.grownBy(m));
+    if (!isVisible()) client_->PrepareSurface(client);
   }
 
   /// The client size the layout will give once the window is laid out.
   QSize ExpectedClientSize() const {
-    const int menu = menuBar_->isHidden() ? 0 : menuBar_->sizeHint().height();
-    return QSize(width(), std::max(height() - menu, 0));
+    return QSize(width(), std::max(height() - MenuHeight(width()), 0));
   }
 
   /// Puts focus back on the play area once a menu has closed: a menu bar
@@ -226,7 +353,7 @@ public:
 
   void StartFrameChecks() {
     framesChecked_ = 0;
-    CheckFrame();
+    QTimer::singleShot(kFrameCheckPeriodMs, this, [this] { CheckFrame(); });
   }
 
 protected:
@@ -249,32 +376,97 @@ private:
     return window && isVisible() ? window->frameMargins() : QMargins();
   }
 
+  /// The menu bar's height at a width, as the layout gives it.
+  int MenuHeight(int width) const {
+    if (menuBar_->isHidden()) return 0;
+    const int forWidth = menuBar_->heightForWidth(std::max(width, menuBar_->minimumWidth()));
+    return forWidth >= 0 ? forWidth : menuBar_->sizeHint().height();
+  }
+
+  /// The frame round the window: the real one once shown; before that, the
+  /// one the window system or its manager announces, asked for once (none
+  /// where it is not known before showing).
+  QMargins KnownMargins() {
+    if (isVisible()) return FrameMargins();
+    if (!announced_) announced_ = FrameBeforeShowing(this).value_or(QMargins());
+    return *announced_;
+  }
+
+  /// Puts the frame at the bounds asked for, fitted to the available area
+  /// of the screen they are on, and sizes the window inside the frame.
+  /// Without a known frame the window is sized to the whole bounds, and
+  /// CheckFrame corrects it once the window manager has framed it.
+  void Place() {
+    placePending_ = false;
+    QScreen* screen = QGuiApplication::screenAt(outer_.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    placed_ = screen ? FitOuterBounds(outer_, screen->availableGeometry()) : outer_;
+    const QMargins m = KnownMargins();
+    frameCorrected_ = false;
+    const QSize inner = placed_.size().shrunkBy(m);
+    if (testAttribute(Qt::WA_WState_Created) && !isVisible()) {
+      // A created window is placed by its client, inside the frame.
+      setGeometry(QRect(placed_.topLeft() + QPoint(m.left(), m.top()), inner));
+    } else {
+      // Not yet created, or shown: the position is the frame's.
+      move(placed_.topLeft());
+      resize(inner);
+    }
+    if (!isVisible()) client_->PrepareSurface(ExpectedClientSize());
+  }
+
+  /// Whether the frame is the one announced before showing; scaled, the
+  /// two may be rounded a pixel apart.
+  bool AsAnnounced(const QMargins& m) const {
+    if (!announced_ || announced_->isNull()) return false;
+    const int slack = devicePixelRatio() == 1.0 ? 0 : 1;
+    const QMargins d = m - *announced_;
+    return std::max({std::abs(d.left()), std::abs(d.top()), std::abs(d.right()), std::abs(d.bottom())}) <= slack;
+  }
+
   // Once the window manager has framed the window, the frame is known:
-  // correct the size so that the outer size is the one asked for, and put
-  // the frame at its place.
+  // correct the size so that the outer size is the one placed, and put the
+  // frame at its place. Nothing changes where the frame was announced.
   void CheckFrame() {
     if (frameCorrected_ || !isVisible()) return;
     if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
     const QMargins m = FrameMargins();
     if (!m.isNull()) {
       frameCorrected_ = true;
-      const QSize inner(outer_.width() - m.left() - m.right(), outer_.height() - m.top() - m.bottom());
+      if (AsAnnounced(m)) return;
+      const QSize inner = placed_.size().shrunkBy(m);
       if (size() != inner) resize(inner);
-      if (frameGeometry().topLeft() != outer_.topLeft()) move(outer_.topLeft());
+      if (frameGeometry().topLeft() != placed_.topLeft()) move(placed_.topLeft());
       return;
     }
     if (++framesChecked_ < kFrameChecks) QTimer::singleShot(kFrameCheckPeriodMs, this, [this] { CheckFrame(); });
   }
 
   TForm* form_;
-  QMenuBar* menuBar_;
+  FormMenuBar* menuBar_;
   ClientArea* client_;
-  QRect outer_;
+  QRect outer_;                        // asked for
+  QRect placed_;                       // given: fitted to the screen
+  std::optional<QMargins> announced_;  // the frame known before showing
+  bool placePending_ = false;
   bool frameCorrected_ = false;
   int framesChecked_ = 0;
 };
 
 }  // namespace
+
+void AfterFirstPaint(std::function<void()> work) {
+  if (anyPainted)
+    QTimer::singleShot(0, qApp, std::move(work));
+  else
+    AfterFirstPaintQueue().push_back(std::move(work));
+}
+
+TRect FitOuterBounds(const TRect& outer, const TRect& area) {
+  const QRect fitted = FitOuterBounds(QRect(QPoint(outer.Left, outer.Top), QSize(outer.Width(), outer.Height())),
+                                      QRect(QPoint(area.Left, area.Top), QSize(area.Width(), area.Height())));
+  return TRect{fitted.left(), fitted.top(), fitted.left() + fitted.width(), fitted.top() + fitted.height()};
+}
 
 struct TForm::Impl {
   FormWindow* window = nullptr;
@@ -307,10 +499,19 @@ void TForm::SetBounds(int left, int top, int width, int height) {
   d_->window->SetOuterBounds(QRect(left, top, width, height));
 }
 
-int TForm::Left() const { return d_->window->frameGeometry().left(); }
-int TForm::Top() const { return d_->window->frameGeometry().top(); }
-int TForm::Width() const { return d_->window->frameGeometry().width(); }
-int TForm::Height() const { return d_->window->frameGeometry().height(); }
+namespace {
+/// The outer bounds: the frame's once shown, the placed ones before.
+QRect OuterOf(FormWindow* window) {
+  if (window->isVisible()) return window->frameGeometry();
+  window->Settle();
+  return window->PlacedBounds();
+}
+}  // namespace
+
+int TForm::Left() const { return OuterOf(d_->window).left(); }
+int TForm::Top() const { return OuterOf(d_->window).top(); }
+int TForm::Width() const { return OuterOf(d_->window).width(); }
+int TForm::Height() const { return OuterOf(d_->window).height(); }
 
 void TForm::SetColor(TColor color) {
   d_->color = color;
@@ -374,25 +575,32 @@ void TForm::SetMenu(TMainMenu* menu) {
 
 TMainMenu* TForm::Menu() const { return d_->menu; }
 
-int TForm::ClientWidth() const { return d_->window->Client()->Surface().width(); }
-int TForm::ClientHeight() const { return d_->window->Client()->Surface().height(); }
+int TForm::ClientWidth() const {
+  d_->window->Settle();
+  return d_->window->Client()->Surface().width();
+}
+int TForm::ClientHeight() const {
+  d_->window->Settle();
+  return d_->window->Client()->Surface().height();
+}
 TRect TForm::ClientRect() const { return TRect{0, 0, ClientWidth(), ClientHeight()}; }
 
 void TForm::SetClientSize(int width, int height) {
   FormWindow* window = d_->window;
-  const int menu = window->MenuBar()->isHidden() ? 0 : window->MenuBar()->sizeHint().height();
-  window->resize(width, height + menu);
-  if (!window->isVisible()) {
-    // A hidden window gets no resize events: size the client at once.
-    window->Client()->PrepareSurface(QSize(width, height));
-    if (OnResize) Dispatch([this] { OnResize(this); });
-  }
+  window->SetClientSize(QSize(width, height));
+  // A hidden window gets no resize events: size the client at once.
+  if (!window->isVisible() && OnResize) Dispatch([this] { OnResize(this); });
 }
 
-TCanvas* TForm::Canvas() const { return &d_->window->Client()->Canvas(); }
+TCanvas* TForm::Canvas() const {
+  d_->window->Settle();
+  return &d_->window->Client()->Canvas();
+}
 
 void TForm::Show() {
   FormWindow* window = d_->window;
+  // Framed, placed and sized before it is first mapped.
+  if (!window->isVisible()) window->Settle();
   window->show();
   window->raise();
   window->activateWindow();

@@ -47,9 +47,11 @@ public:
   std::string Caption() const;
 
   /// Outer bounds: the frame's top-left corner and its outer size. Where the
-  /// window system allows it, the frame is placed there and the client
-  /// size is corrected once the window manager has framed the window, so
-  /// that the outer size holds.
+  /// window system allows it, the frame is placed there with that outer
+  /// size, known before the window is first shown where the window manager
+  /// announces its frame, else corrected once it has framed the window.
+  /// Bounds that do not lie inside the available area of their screen are
+  /// fitted to it (FitOuterBounds), so that the whole window can be seen.
   void SetBounds(int left, int top, int width, int height);
   int Left() const;
   int Top() const;
@@ -96,5 +98,10 @@ public:
 private:
   std::unique_ptr<Impl> d_;
 };
+
+/// Outer bounds fitted to an area (a screen less its panels): kept where
+/// they lie inside it, else moved inside, and where still too large shrunk
+/// to it.
+TRect FitOuterBounds(const TRect& outer, const TRect& area);
 
 }  // namespace platform

@@ -45,8 +45,14 @@ struct RepaintCounters {
   std::int64_t requestedPixels = 0;
   std::int64_t paints = 0;          // paint events of the client area
   std::int64_t paintedPixels = 0;   // pixels copied to the screen by them
+  std::int64_t surfaces = 0;        // retained images allocated for the client area
 };
 RepaintCounters& RepaintCountersOf(const TForm& form);
+
+/// Runs `work` from the event loop once the first paint of any form's
+/// client area has been done (at once if it has): for what need not delay
+/// the first picture on screen.
+void AfterFirstPaint(std::function<void()> work);
 
 QWidget* NativeWidget(const TForm& form);
 QWidget* NativeClientWidget(const TForm& form);

@@ -1,10 +1,13 @@
 // The main window as its description builds it: caption, bounds, colour,
 // font, the menu and its order, the timers.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -53,6 +56,30 @@ TEST_F(Form1Description, OpensAtItsOuterBounds) {
   EXPECT_LT(form->ClientHeight(), 661 - MenuBarOf(*form)->height() + 1);
   EXPECT_EQ(Scene.ScreenW, form->ClientWidth());
   EXPECT_EQ(Scene.ScreenH, form->ClientHeight());
+}
+
+// Run on a 1920 x 1080 screen, where the bounds are kept, and (ctest's
+// app_tests_on_*) on smaller ones, where they are moved and shrunk.
+TEST_F(Form1Description, FitsTheScreenItOpensOn) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  CreateIn();
+  form->Show();
+  ProcessFor(400);
+  const QRect outer(form->Left(), form->Top(), form->Width(), form->Height());
+  EXPECT_TRUE(area.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+  EXPECT_EQ(outer.width(), std::min(862, area.width())) << "shrunk only where it does not fit";
+  EXPECT_EQ(outer.height(), std::min(661, area.height()));
+  if (area.contains(QRect(692, 279, 862, 661))) {
+    EXPECT_EQ(outer, QRect(692, 279, 862, 661)) << "kept where it fits";
+  }
+  EXPECT_EQ(Scene.ScreenW, form->ClientWidth());
+  EXPECT_EQ(Scene.ScreenH, form->ClientHeight());
+  // The client area is what the frame and the menu bar leave; its image
+  // was made once, at that size, before the first paint.
+  const QWidget* window = platform::NativeWidget(*form);
+  EXPECT_EQ(form->ClientWidth(), window->width());
+  EXPECT_EQ(form->ClientHeight(), window->height() - MenuBarOf(*form)->height());
+  EXPECT_EQ(platform::RepaintCountersOf(*form).surfaces, 1);
 }
 
 TEST_F(Form1Description, MenuItemsInTheirOrder) {

@@ -144,8 +144,12 @@ e2e_wait_until() {
   done
 }
 
-# e2e_start_display [--wm]: a private Xvfb on a free display number,
-# optionally openbox on it. Numbers are tried at random from a high range,
+# The screen's size in pixels, WIDTHxHEIGHT; a test may set it before
+# starting the display.
+E2E_SCREEN=${E2E_SCREEN:-1920x1080}
+
+# e2e_start_display [--wm]: a private Xvfb of E2E_SCREEN on a free display
+# number, optionally openbox on it. Numbers are tried at random from a high range,
 # away from the displays people and other tools use by habit; the server's
 # own lock file decides between two tests that pick the same one.
 e2e_start_display() {
@@ -153,7 +157,7 @@ e2e_start_display() {
   for attempt in 1 2 3 4 5 6 7 8 9 10; do
     n=$((200 + RANDOM % 800))
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    e2e_spawn xvfb Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset
+    e2e_spawn xvfb Xvfb ":$n" -screen 0 "${E2E_SCREEN}x24" -nolisten tcp -noreset
     xpid=$E2E_LAST_PID
     local deadline=$((SECONDS + 30))
     while kill -0 "$xpid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
@@ -173,6 +177,37 @@ e2e_start_display() {
     e2e_wait_until 30 "openbox to manage the screen" \
       eval "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'"
   fi
+}
+
+# e2e_watch_frames: from now on, every window that the window manager maps,
+# moves or resizes on the screen is written down (an X client listening on
+# the root window); returns once it listens. Read back with e2e_frame_history.
+e2e_watch_frames() {
+  command -v xev >/dev/null || e2e_fail "missing tool: xev (scripts/install-deps)"
+  e2e_spawn xev xev -root -event substructure -event property
+  local watcher=$E2E_LAST_PID
+  listening() {
+    kill -0 "$watcher" 2>/dev/null || e2e_fail "xev ended"
+    timeout 5 xprop -root -format _TORPEDO_E2E_PING 8s -set _TORPEDO_E2E_PING yes
+    grep -q _TORPEDO_E2E_PING "$E2E_TMP/xev.log"
+  }
+  E2E_QUIET_WAITS=1 e2e_wait_until 15 "xev to listen" listening
+}
+
+# e2e_frame_history <frame window>: "x y width height" of the frame when it
+# was mapped, then one line for each change the server reported after that.
+e2e_frame_history() {
+  awk -v id="$1" 'BEGIN { RS = "" }
+    $1 == "ConfigureNotify" && $0 ~ ("event 0x[0-9a-f]+, window " id ",") {
+      match($0, /\((-?[0-9]+),(-?[0-9]+)\), width [0-9]+, height [0-9]+/)
+      g = substr($0, RSTART, RLENGTH)
+      gsub(/[(),]|width|height/, " ", g)
+      split(g, v, " ")
+      geometry = v[1] " " v[2] " " v[3] " " v[4]
+      if (mapped) print geometry
+    }
+    $1 == "MapNotify" && $0 ~ ("event 0x[0-9a-f]+, window " id ",") && !mapped { mapped = 1; print geometry }
+  ' "$E2E_TMP/xev.log"
 }
 
 # e2e_start_game <directory>: the game with that working directory; its
@@ -248,6 +283,66 @@ e2e_frame_geometry() {
   read -r l r t b < <(e2e_frame_extents "$1")
   echo $((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))
 }
+
+# e2e_frame_window <window>: the window manager's frame round the window
+# (its parent), or the window itself when it has none.
+e2e_frame_window() {
+  local parent
+  parent=$(timeout 10 xwininfo -children -id "$1" | awk '/Parent window id:/ { print $4 }')
+  if [ -z "$parent" ] || [ "$(timeout 10 xwininfo -root | awk '/Window id:/ { print $4 }')" = "$parent" ]; then
+    echo "$1"
+  else
+    echo "$parent"
+  fi
+}
+
+# e2e_icon_sizes <window>: the sizes of the window's icons (_NET_WM_ICON),
+# "WIDTHxHEIGHT" one a line.
+e2e_icon_sizes() {
+  timeout 10 xprop -id "$1" -notype 32c _NET_WM_ICON | sed 's/^[^=]*=//' | tr -d ' ' | tr ',' '\n' |
+    awk 'NF { v[n++] = $1 } END { for (i = 0; i + 1 < n; i += 2 + v[i] * v[i + 1]) print v[i] "x" v[i + 1] }'
+}
+
+# e2e_icon_rgba <window> <size>: the pixels of the window's square icon of
+# that size, "r g b a" one a line, row by row; nothing if it has none.
+e2e_icon_rgba() {
+  timeout 10 xprop -id "$1" -notype 32c _NET_WM_ICON | sed 's/^[^=]*=//' | tr -d ' ' | tr ',' '\n' |
+    awk -v want="$2" 'NF { v[n++] = $1 }
+      END {
+        for (i = 0; i + 1 < n; i += 2 + v[i] * v[i + 1]) {
+          if (v[i] != want || v[i + 1] != want) continue
+          for (p = i + 2; p < i + 2 + want * want; p++) {
+            c = v[p]
+            printf "%d %d %d %d\n", int(c / 65536) % 256, int(c / 256) % 256, c % 256, int(c / 16777216) % 256
+          }
+          exit
+        }
+      }'
+}
+
+# e2e_icon_is <window> <picture.png>: whether the window's icon of the
+# picture's size has its pixels (within 2 in each channel; the colour of
+# fully transparent pixels does not count).
+e2e_icon_is() {
+  local size differing
+  size=$(identify -format '%w' "$2") || return 1
+  differing=$(paste -d ' ' <(e2e_icon_rgba "$1" "$size") <(convert "$2" -depth 8 rgba:- | od -An -v -tu1 -w4) | awk '
+    NF != 8 { bad++; next }
+    { d = 0
+      for (i = 1; i <= 4; i++) { x = $i - $(i + 4); if (x < 0) x = -x; if ($4 == 0 && i < 4) x = 0; if (x > d) d = x }
+      if (d > 2) bad++ }
+    END { print bad + 0, NR }')
+  e2e_log "icon ${size}x$size against $(basename "$2"): ${differing% *} of ${differing#* } pixels differ"
+  [ "${differing% *}" -eq 0 ] && [ "${differing#* }" -eq $((size * size)) ]
+}
+
+# e2e_wm_class <window>: the class part of the window's WM_CLASS.
+e2e_wm_class() {
+  timeout 10 xprop -id "$1" WM_CLASS | sed -n 's/^WM_CLASS([^)]*) = "[^"]*", "\([^"]*\)"$/\1/p'
+}
+
+# e2e_screen_size: "width height" of the screen.
+e2e_screen_size() { echo "${E2E_SCREEN%x*} ${E2E_SCREEN#*x}"; }
 
 # e2e_focus <window>: gives the window the keyboard focus, through the
 # window manager when there is one.

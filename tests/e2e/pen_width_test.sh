@@ -56,6 +56,12 @@ timeout 10 xdotool key --delay 60 Down Return
 e2e_wait_window "$input_title" 15
 input=$WIN_ID
 e2e_log "ok: the input box is open"
+# Centred on the screen by its frame, from its first appearance.
+read -r ix iy iw ih < <(e2e_frame_geometry "$input")
+read -r sw sh < <(e2e_screen_size)
+e2e_check "the input box's frame $ix,$iy ${iw}x$ih is centred on the screen within 2 pixels" eval '
+  dx=$((2 * ix + iw - sw)) dy=$((2 * iy + ih - sh))
+  [ "${dx#-}" -le 4 ] && [ "${dy#-}" -le 4 ]'
 out_of_the_way "$input"
 ship_moves "the input box is open"
 

@@ -34,6 +34,8 @@ else
 fi
 e2e_start_display --wm
 
+# The installed icon theme, as a desktop session would list the prefix.
+export XDG_DATA_DIRS="$prefix/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
 e2e_spawn game bash -c 'cd "$1" && shift && exec "$@"' game "$path" "${argv[@]}"
 GAME_PID=$E2E_LAST_PID
 
@@ -51,6 +53,14 @@ win=$WIN_ID
 e2e_wait_until 15 "the launcher at the bottom middle" e2e_launcher_drawn "$win" 5
 e2e_check "the sea around the launcher" [ "$(e2e_cpx $((CLIENT_W / 2 - 100)) $((CLIENT_H - 5)))" = "$E2E_SEA" ]
 e2e_check "no error box" [ -z "$(e2e_find_window "^$E2E_BOX_TITLE\$")" ]
+
+# A dock matches the window to this entry by its class, and shows its icon.
+wm_class=$(entry_value "$entry" StartupWMClass) || e2e_fail "no StartupWMClass in $entry"
+e2e_check "the window's class is the entry's StartupWMClass \"$wm_class\"" [ "$(e2e_wm_class "$win")" = "$wm_class" ]
+mapfile -t sizes < <(e2e_icon_sizes "$win")
+e2e_log "icon sizes: ${sizes[*]}"
+e2e_wait_until 10 "the window's 48 x 48 icon, the installed one" \
+  e2e_icon_is "$win" "$prefix/share/icons/hicolor/48x48/apps/io.github.torpedo.Torpedo.png"
 
 # The ship's main colour: the commonest one of the installed picture that is
 # not the sea.

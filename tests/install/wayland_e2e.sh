@@ -70,6 +70,9 @@ e2e_check "the game printed nothing on stdout" eval '[ ! -s "$E2E_TMP/game.out" 
 
 shot || e2e_fail "no screenshot"
 read -r l t r b _ < <(e2e_colour_box "$E2E_SEA" 0 0 "$SNAP_W" "$SNAP_H")
+# The window's icon, at the left of its title bar, has the sea's colour
+# too: the sea's top is looked for right of it.
+read -r _ t _ _ _ < <(e2e_colour_box "$E2E_SEA" $((l + 40)) 0 "$r" "$SNAP_H")
 e2e_log "sea: $l $t $r $b on a ${SNAP_W}x$SNAP_H screen"
 # The window is 862 x 661 with its decorations, which Qt draws itself here:
 # the sea is a little narrower and, below the title and the menu bar, lower.
@@ -83,3 +86,18 @@ e2e_check "there is an olive launcher on the sea" eval '[ "$ol" != none ]'
 e2e_log "launcher: $ol $ot $or $ob"
 e2e_check "the launcher stands on the bottom edge" eval '[ $ob -eq $b ]'
 e2e_check "the launcher stands in the middle" eval '[ $(((ol + or) / 2 - (l + r) / 2)) -ge -2 ] && [ $(((ol + or) / 2 - (l + r) / 2)) -le 2 ]'
+
+# The app_id the game gives its window, as the compositor is told it: the
+# menu entry's name, so that a dock can match the window to the entry. A
+# second run of the game, with the client's side of the protocol logged.
+WAYLAND_DEBUG=client timeout -k 5 "$E2E_MAX_SECONDS" bash -c 'cd "$1" && exec "$2"' game "$assets" "$E2E_GAME" \
+  >/dev/null 2>"$E2E_TMP/protocol.log" &
+traced=$!
+E2E_PIDS+=("$traced")
+app_id_set() {
+  kill -0 "$traced" 2>/dev/null || e2e_fail "the traced game ended"
+  grep -q 'xdg_toplevel@[0-9]*\.set_app_id(' "$E2E_TMP/protocol.log"
+}
+e2e_wait_until 30 "the traced game to set its app_id" app_id_set
+app_id=$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_app_id("\([^"]*\)").*/\1/p' "$E2E_TMP/protocol.log" | tail -n 1)
+e2e_check "the app_id is io.github.torpedo.Torpedo (got \"$app_id\")" [ "$app_id" = io.github.torpedo.Torpedo ]

@@ -190,3 +190,34 @@ TEST_F(FormSurface, PaintAfterGrowingCoversOnlyTheNewArea) {
   EXPECT_EQ(canvas().Pixel(w + 10, 5), kPainted);
   EXPECT_EQ(canvas().Pixel(5, h + 10), kPainted);
 }
+
+namespace {
+
+struct FitCase {
+  const char* what;
+  TRect outer, area, fitted;
+};
+
+class OuterBoundsFit : public ::testing::TestWithParam<FitCase> {};
+
+}  // namespace
+
+TEST_P(OuterBoundsFit, KeepsMovesThenShrinks) {
+  const FitCase& c = GetParam();
+  const TRect got = platform::FitOuterBounds(c.outer, c.area);
+  EXPECT_EQ(got, c.fitted) << c.what << ": " << got.Left << "," << got.Top << " " << got.Width() << "x" << got.Height();
+}
+
+// Rectangles as left, top, right, bottom (exclusive).
+INSTANTIATE_TEST_SUITE_P(
+    Screens, OuterBoundsFit,
+    ::testing::Values(
+        FitCase{"inside: kept", {692, 279, 1554, 940}, {0, 0, 1920, 1080}, {692, 279, 1554, 940}},
+        FitCase{"touching the edges: kept", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}},
+        FitCase{"off the bottom right: moved", {692, 279, 1554, 940}, {0, 0, 1366, 768}, {504, 107, 1366, 768}},
+        FitCase{"off the top left: moved", {-50, -20, 812, 641}, {0, 0, 1366, 768}, {0, 0, 862, 661}},
+        FitCase{"below a top panel: moved down", {692, 10, 1554, 671}, {0, 32, 1920, 1080}, {692, 32, 1554, 693}},
+        FitCase{"too high: moved up and shrunk", {692, 279, 1554, 940}, {0, 0, 960, 600}, {98, 0, 960, 600}},
+        FitCase{"too large both ways: the whole area", {692, 279, 1554, 940}, {10, 20, 810, 620}, {10, 20, 810, 620}},
+        FitCase{"a second screen to the right", {2000, 279, 2862, 940}, {1920, 0, 3286, 768}, {2000, 107, 2862, 768}},
+        FitCase{"no area: kept", {692, 279, 1554, 940}, {0, 0, 0, 0}, {692, 279, 1554, 940}}));

@@ -126,6 +126,36 @@ TEST_F(InputTest, ArrowKeyAfterAMenuCommandReachesThePlayArea) {
   EXPECT_EQ(keys, std::vector<std::uint16_t>{VK_RIGHT});
 }
 
+// F10, and Alt pressed and released alone, hand the keyboard to the menu
+// bar, its first title current; the arrows then move along the bar and
+// nothing reaches the handler until Esc gives the keys back.
+TEST_F(InputTest, F10AndAltOperateTheMenuBarUntilEscape) {
+  QMenu* dropDown = menuBar()->actions().front()->menu();
+  for (const Qt::Key key : {Qt::Key_F10, Qt::Key_Alt}) {
+    keys.clear();
+    if (key == Qt::Key_Alt) {
+      QTest::keyPress(handle(), Qt::Key_Alt, Qt::AltModifier);
+      QTest::keyRelease(handle(), Qt::Key_Alt, Qt::NoModifier);
+      keys.clear();  // the press itself is an ordinary key-down
+    } else {
+      Press(key);
+    }
+    EXPECT_TRUE(menuBar()->hasFocus()) << "Qt key " << key;
+    EXPECT_EQ(menuBar()->activeAction(), menuBar()->actions().front());
+    EXPECT_FALSE(dropDown->isVisible());
+    Press(Qt::Key_Left);
+    Press(Qt::Key_Right);
+    Press(Qt::Key_Up);
+    EXPECT_EQ(keys, std::vector<std::uint16_t>{}) << "Qt key " << key;
+    if (dropDown->isVisible()) QTest::keyClick(dropDown, Qt::Key_Escape);
+    Press(Qt::Key_Escape);
+    EXPECT_TRUE(client()->hasFocus());
+    Press(Qt::Key_Left);
+    EXPECT_EQ(keys, std::vector<std::uint16_t>{VK_LEFT}) << "Qt key " << key;
+  }
+  EXPECT_EQ(menuCommands, 0);
+}
+
 TEST_F(InputTest, ClicksFollowTheLeftButtonInsideTheClientArea) {
   const QPoint inside = InClient(50, 50);
   const QPoint onMenuBar = menuBar()->mapTo(window(), QPoint(menuBar()->width() - 5, menuBar()->height() / 2));

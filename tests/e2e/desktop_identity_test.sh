@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# How a desktop recognises the game run from the build tree: the window
+# carries its own icon (_NET_WM_ICON, built into the program) and the window
+# class that the menu entry names in StartupWMClass.
+#
+#   desktop_identity_test.sh <game binary>
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+e2e_start_display --wm
+e2e_start_game "$E2E_ASSETS"
+e2e_wait_window "$E2E_CAPTION_PART"
+win=$WIN_ID
+
+# The game's own icon, given after the first paint: not one the window
+# manager puts in for a window without any, its 48 x 48 image has the pixels
+# of the icon's picture.
+e2e_wait_until 10 "the game's 48 x 48 icon on the window" \
+  e2e_icon_is "$win" "$E2E_REPO/data/icons/hicolor/48x48/apps/io.github.torpedo.Torpedo.png"
+mapfile -t sizes < <(e2e_icon_sizes "$win")
+e2e_log "icon sizes: ${sizes[*]}"
+largest=0
+for s in "${sizes[@]}"; do
+  w=${s%x*} h=${s#*x}
+  [ "$w" -eq "$h" ] && [ "$w" -gt "$largest" ] && largest=$w
+done
+e2e_check "the window has an icon of 48 x 48 or larger (largest ${largest})" [ "$largest" -ge 48 ]
+wanted=$(sed -n 's/^StartupWMClass=//p' "$E2E_REPO/data/torpedo.desktop.in")
+class=$(e2e_wm_class "$win")
+e2e_check "the menu entry names a window class" [ -n "$wanted" ]
+e2e_check "the window's class \"$class\" is the entry's StartupWMClass \"$wanted\"" [ "$class" = "$wanted" ]
