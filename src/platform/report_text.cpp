@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTextBoundaryFinder>
@@ -126,7 +127,13 @@ void FitReportBox(QMessageBox& box) {
   constexpr int kNarrowest = 300;
   int width = kNarrowest;
   while (width < widest && label->heightForWidth(width) > tallest) width += 20;
-  if (width > kNarrowest) label->setMinimumWidth(std::min(width, widest));
+  if (width <= kNarrowest) return;
+  label->setMinimumWidth(std::min(width, widest));
+  // The box wraps its text only when it would otherwise be wider than its
+  // own soft limit (half the screen, at most 500 pixels), and then is at
+  // least that wide: a narrower minimum would keep the text on one line.
+  const int softLimit = std::min(area.width() / 2, 500);
+  if (QLayout* layout = box.layout(); layout && layout->minimumSize().width() <= softLimit) label->setMinimumWidth(0);
 }
 
 }  // namespace platform

@@ -13,6 +13,10 @@ if [ "${1:-}" = --command ]; then
   argv=("${2:?the command}")
   pictures=${3:?the folder of the installed pictures}
   path=""
+  # The pictures lie in <prefix>/share/games/torpedo, beside the entry.
+  prefix=$(cd "$pictures/../../.." && pwd)
+  entry=$prefix/share/applications/io.github.torpedo.Torpedo.desktop
+  [ -f "$entry" ] || { echo "no menu entry at $entry" >&2; exit 1; }
 else
   prefix=${1:?the install prefix}
   entry=$prefix/share/applications/io.github.torpedo.Torpedo.desktop
