@@ -8,6 +8,7 @@
 
 #include "platform/form.h"
 #include "platform/qt_bridge.h"
+#include "platform/wayland.h"
 
 namespace platform {
 
@@ -23,7 +24,10 @@ struct TApplication::Impl {
 };
 
 TApplication::TApplication(int& argc, char** argv) : d_(std::make_unique<Impl>()) {
-  if (!QApplication::instance()) d_->ownedQt = std::make_unique<QApplication>(argc, argv);
+  if (!QApplication::instance()) {
+    d_->ownedQt = std::make_unique<QApplication>(argc, argv);
+    LeaveWindowFramesToTheCompositor();
+  }
   Application = this;
 }
 
