@@ -1,7 +1,10 @@
 // first_pixel: starts a program and measures its start-up from outside.
 //
-//   first_pixel --pixel X,Y,RRGGBB [--hold MS] [--timeout MS] -- PROGRAM [ARGS...]
-//   first_pixel --stamp [--hold MS] [--timeout MS] -- PROGRAM [ARGS...]
+//   first_pixel --pixel X,Y,RRGGBB [OPTIONS] -- PROGRAM [ARGS...]
+//   first_pixel --stamp [OPTIONS] -- PROGRAM [ARGS...]
+//
+// OPTIONS: --hold MS, --timeout MS, --cpus LIST (the program's CPUs, as
+// taskset takes them: "13,14" or "0-12"; this tool keeps its own).
 //
 // --pixel: an X client of its own polls the screen (the root window of
 // $DISPLAY) at X,Y until that pixel has the colour, so the time is the
@@ -24,6 +27,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,9 +82,30 @@ unsigned long PixelAt(Display* display, int x, int y) {
   return pixel;
 }
 
+// Parses "a,b-c,..." into the set; false on anything else.
+bool ParseCpus(const char* text, cpu_set_t& set) {
+  CPU_ZERO(&set);
+  while (*text) {
+    char* end = nullptr;
+    const long first = std::strtol(text, &end, 10);
+    long last = first;
+    if (end == text || first < 0) return false;
+    if (*end == '-') {
+      text = end + 1;
+      last = std::strtol(text, &end, 10);
+      if (end == text || last < first) return false;
+    }
+    for (long cpu = first; cpu <= last && cpu < CPU_SETSIZE; ++cpu) CPU_SET(static_cast<int>(cpu), &set);
+    if (*end == ',') ++end;
+    else if (*end) return false;
+    text = end;
+  }
+  return CPU_COUNT(&set) > 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
-               "usage: first_pixel (--pixel X,Y,RRGGBB | --stamp) [--hold MS] [--timeout MS] -- PROGRAM [ARGS...]\n");
+               "usage: first_pixel (--pixel X,Y,RRGGBB | --stamp) [--hold MS] [--timeout MS] [--cpus LIST] -- PROGRAM [ARGS...]\n");
   return 2;
 }
 
@@ -91,6 +116,8 @@ int main(int argc, char** argv) {
   int x = -1, y = -1;
   unsigned long colour = 0;
   long holdMs = 1000, timeoutMs = 5000;
+  bool pinned = false;
+  cpu_set_t cpus;
   int i = 1;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (std::strcmp(argv[i], "--stamp") == 0) {
@@ -99,6 +126,9 @@ int main(int argc, char** argv) {
       if (std::sscanf(argv[++i], "%d,%d,%lx", &x, &y, &colour) != 3) return Usage();
     } else if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc) {
       holdMs = std::strtol(argv[++i], nullptr, 10);
+    } else if (std::strcmp(argv[i], "--cpus") == 0 && i + 1 < argc) {
+      if (!ParseCpus(argv[++i], cpus)) return Usage();
+      pinned = true;
     } else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc) {
       timeoutMs = std::strtol(argv[++i], nullptr, 10);
     } else {
@@ -127,6 +157,7 @@ int main(int argc, char** argv) {
   const pid_t child = fork();
   if (child < 0) return 2;
   if (child == 0) {
+    if (pinned && sched_setaffinity(0, sizeof cpus, &cpus) != 0) _exit(126);
     if (stamp) {
       setenv("TORPEDO_REPORT_FIRST_PAINT", "1", 1);
       dup2(report[1], STDERR_FILENO);

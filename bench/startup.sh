@@ -22,12 +22,12 @@ PIXEL=1123,620,000099
 names=(game floor menu)
 commands=("$GAME" "$BUILD/bench/floor_window" "$BUILD/bench/floor_window --menu")
 
-# One run on the other CPUs than the pair: prints "<ms> <peak kB> <steady kB>".
+# One run, the program on the pair of CPUs and the probe on the others: prints "<ms> <peak kB> <steady kB>".
 measure() {  # measure <index>
   local attempt line
   for attempt in 1 2 3 4; do
     # shellcheck disable=SC2086
-    line=$(cd "$BENCH_ASSETS" && taskset -c "$BENCH_OTHERS" "$PROBE" --pixel "$PIXEL" -- ${commands[$1]} 2>/dev/null) &&
+    line=$(cd "$BENCH_ASSETS" && taskset -c "$BENCH_OTHERS" "$PROBE" --cpus "$BENCH_PAIR" --pixel "$PIXEL" -- ${commands[$1]} 2>/dev/null) &&
       { echo "$line"; return 0; }
     # Seen now and then with a window manager just started: the window
     # stays unmanaged and is never painted. Such a run is made again.

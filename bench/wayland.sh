@@ -38,7 +38,7 @@ measure() {  # measure <name>: "<ms> <peak kB> <steady kB> <CPU ms>"
   for attempt in 1 2 3 4; do
     # shellcheck disable=SC2046
     line=$(cd "$BENCH_ASSETS" && env $(environment "$1") taskset -c "$BENCH_OTHERS" \
-      "$PROBE" --stamp -- "$GAME" 2>/dev/null) && { echo "$line"; return 0; }
+      "$PROBE" --cpus "$BENCH_PAIR" --stamp -- "$GAME" 2>/dev/null) && { echo "$line"; return 0; }
   done
   echo "bench: the game never painted under $1" >&2
   exit 1
