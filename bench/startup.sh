@@ -2,7 +2,8 @@
 # Start-up of the whole program against its floors, under Xvfb with a
 # window manager: the time from the program's exec to its first dark-blue
 # pixel on the screen, read by an X client of our own (first_pixel), and
-# its peak and steady resident memory one second later, for the game,
+# its peak and steady resident memory one second later (and, to tell
+# where the time goes, the CPU time it had used by then), for the game,
 # floor_window (one bare dark-blue window) and floor_window --menu (the
 # same with the game's menu bar and drop-downs). BENCH_RUNS rounds (11);
 # each round runs the three once, in an order that turns by one each
@@ -22,7 +23,8 @@ PIXEL=1123,620,000099
 names=(game floor menu)
 commands=("$GAME" "$BUILD/bench/floor_window" "$BUILD/bench/floor_window --menu")
 
-# One run, the program on the pair of CPUs and the probe on the others: prints "<ms> <peak kB> <steady kB>".
+# One run, the program on the pair of CPUs and the probe on the others:
+# prints "<ms> <peak kB> <steady kB> <CPU ms>".
 measure() {  # measure <index>
   local attempt line
   for attempt in 1 2 3 4; do
@@ -56,12 +58,14 @@ echo "  game: $GAME"
 printf '  %-34s %-22s %-22s %-22s\n' "" "game" "floor" "floor + menu bar"
 printf '  %-34s %-22s %-22s %-22s\n' "to the first dark-blue pixel (ms)" \
   "$(column game 1 | bench_spread %.1f)" "$(column floor 1 | bench_spread %.1f)" "$(column menu 1 | bench_spread %.1f)"
+printf '  %-34s %-22s %-22s %-22s\n' "CPU time to that pixel (ms)" \
+  "$(column game 4 | bench_spread %.1f)" "$(column floor 4 | bench_spread %.1f)" "$(column menu 4 | bench_spread %.1f)"
 printf '  %-34s %-22s %-22s %-22s\n' "peak resident memory (kB)" \
   "$(column game 2 | bench_spread %.0f)" "$(column floor 2 | bench_spread %.0f)" "$(column menu 2 | bench_spread %.0f)"
 printf '  %-34s %-22s %-22s %-22s\n' "steady resident memory (kB)" \
   "$(column game 3 | bench_spread %.0f)" "$(column floor 3 | bench_spread %.0f)" "$(column menu 3 | bench_spread %.0f)"
 echo "  ratios within a round, median (min-max) [q1-q3]:"
-for f in 1:start-up:1.05 2:peak\ memory:1.10 3:steady\ memory:-; do
+for f in 1:start-up:1.05 2:peak\ memory:1.10 3:steady\ memory:- 4:CPU\ to\ pixel:-; do
   IFS=: read -r field what goal <<<"$f"
   printf '    game / floor + menu bar, %-14s %s [%s]   goal %s\n' "$what" \
     "$(ratio game menu "$field" | bench_spread %.3f)" "$(ratio game menu "$field" | bench_stats | awk '{ printf "%.3f-%.3f", $2, $3 }')" \
