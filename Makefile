@@ -34,10 +34,12 @@ fuzz: deps
 
 # The benchmarks and measurements of bench/ in an optimised build
 # (build/bench): prints every figure; takes a few minutes. Not part of test.
+# GAME=<binary> measures another build of the game against the same floors.
+GAME ?=
 bench: deps
 	@test -f build/bench/CMakeCache.txt || cmake --preset bench
 	cmake --build --preset bench -j$(JOBS)
-	bench/run-all.sh build/bench
+	bench/run-all.sh build/bench $(GAME)
 
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Timer fidelity on the real event loop: offscreen and in a real window
-# under Xvfb, idle and with two other cores busy, and squeezed onto two
-# cores with both of them busy. BENCH_SECONDS per ship interval (10).
+# under Xvfb, the program on two CPUs of its own (taskset), idle and with
+# two busy loops pinned to those same two CPUs, so that the load is on the
+# program's cores and not on some of the machine's many others.
+# BENCH_SECONDS per ship interval (10).
 #
 #   bench/fidelity.sh <build dir>
 source "$(dirname "$0")/lib.sh"
@@ -24,17 +26,14 @@ run() {  # run <label> [taskset cpus]
   done
 }
 
-echo "Timer fidelity: $SECONDS_EACH s per ship interval; goal: TM1 >= 0.99 of nominal, p99 gap < 12 ms"
-QT_QPA_PLATFORM=offscreen run idle
-bench_busy_start 2
-QT_QPA_PLATFORM=offscreen run "2 busy"
+echo "Timer fidelity: $SECONDS_EACH s per ship interval, the program on CPUs $BENCH_PAIR; goal: TM1 >= 0.99 of nominal, p99 gap < 12 ms"
+QT_QPA_PLATFORM=offscreen run idle "$BENCH_PAIR"
+bench_busy_start 2 "$BENCH_PAIR"
+QT_QPA_PLATFORM=offscreen run "2 busy on its cpus" "$BENCH_PAIR"
 bench_busy_stop
 
 bench_start_display --wm || exit 1
-QT_QPA_PLATFORM=xcb run idle
-bench_busy_start 2
-QT_QPA_PLATFORM=xcb run "2 busy"
-bench_busy_stop
-bench_busy_start 2 0,1
-QT_QPA_PLATFORM=xcb run "2 cpus busy" 0,1
+QT_QPA_PLATFORM=xcb run idle "$BENCH_PAIR"
+bench_busy_start 2 "$BENCH_PAIR"
+QT_QPA_PLATFORM=xcb run "2 busy on its cpus" "$BENCH_PAIR"
 bench_busy_stop

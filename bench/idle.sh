@@ -6,9 +6,10 @@
 # finer, from /proc/<pid>/task/*/schedstat (nanoseconds on a CPU); wake-ups
 # are the context switches of all its threads.
 #
-#   bench/idle.sh <build dir>
+#   bench/idle.sh <build dir> [game binary]
 source "$(dirname "$0")/lib.sh"
-BUILD=$(cd "${1:?usage: idle.sh <build dir>}" && pwd)
+BUILD=$(cd "${1:?usage: idle.sh <build dir> [game binary]}" && pwd)
+GAME=$(bench_game "$BUILD" "${2:-}")
 IDLE=${BENCH_IDLE_SECONDS:-10}
 HZ=$(getconf CLK_TCK)
 
@@ -18,7 +19,7 @@ switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ {s 
 
 measure() {  # measure <label> [--round]
   local err=$BENCH_TMP/idle.$RANDOM pid
-  (cd "$BENCH_ASSETS" && TORPEDO_REPORT_FIRST_PAINT=1 exec "$BUILD/src/torpedo") 2>"$err" &
+  (cd "$BENCH_ASSETS" && TORPEDO_REPORT_FIRST_PAINT=1 exec "$GAME") 2>"$err" &
   pid=$!
   BENCH_PIDS+=($pid)
   if ! bench_wait_for "grep -q first-paint-monotonic-ns '$err'" 5; then

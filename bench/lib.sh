@@ -9,13 +9,14 @@ BENCH_REPO=$(cd "$BENCH_DIR/.." && pwd)
 BENCH_ASSETS=$BENCH_REPO/assets
 BENCH_PIDS=()
 BENCH_BUSY=()
+BENCH_DIRS=()
 BENCH_TMP=$(mktemp -d "${TMPDIR:-/tmp}/torpedo-bench.XXXXXX")
 
 bench_cleanup() {
   local pid
   for pid in "${BENCH_BUSY[@]}" "${BENCH_PIDS[@]}"; do kill -TERM "$pid" 2>/dev/null; done
   for pid in "${BENCH_BUSY[@]}" "${BENCH_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$BENCH_TMP"
+  rm -rf "$BENCH_TMP" "${BENCH_DIRS[@]}"
 }
 trap bench_cleanup EXIT
 trap 'exit 130' INT TERM
@@ -62,6 +63,66 @@ bench_busy_stop() {
   for pid in "${BENCH_BUSY[@]}"; do kill -TERM "$pid" 2>/dev/null; done
   for pid in "${BENCH_BUSY[@]}"; do wait "$pid" 2>/dev/null; done
   BENCH_BUSY=()
+}
+
+# The game binary of a script's arguments: the second one if given, so that
+# figures can be taken of another build of the game against the same floors.
+bench_game() {  # bench_game <build dir> [game binary]
+  local game=${2:-$1/src/torpedo}
+  [ -x "$game" ] || { echo "bench: not an executable: $game" >&2; exit 2; }
+  echo "$(cd "$(dirname "$game")" && pwd)/$(basename "$game")"
+}
+
+# Two CPUs for a program and the busy loops that load it, the last two of
+# the machine (away from CPU 0, where interrupts tend to go); the measuring
+# tools run on the others.
+BENCH_PAIR=$(($(nproc) - 2)),$(($(nproc) - 1))
+BENCH_OTHERS=0-$(($(nproc) - 3))
+
+# Statistics of the numbers on standard input, one a line:
+# "median q1 q3 min max" (quartiles by linear interpolation).
+bench_stats() {
+  sort -g | awk '{ v[NR] = $1 }
+    function q(p,  h, l) { h = 1 + (NR - 1) * p; l = int(h); return l >= NR ? v[NR] : v[l] + (h - l) * (v[l + 1] - v[l]) }
+    END { if (NR == 0) print "nan nan nan nan nan"; else print q(0.5), q(0.25), q(0.75), v[1], v[NR] }'
+}
+
+# "median (min-max)" of the numbers on standard input, with the format.
+bench_spread() {  # bench_spread <printf format of one number>
+  bench_stats | awk -v f="$1" '{ printf f " (" f "-" f ")\n", $1, $4, $5 }'
+}
+
+# Starts Weston's headless backend (software rendering) on a private
+# socket; exports WESTON_DISPLAY, the socket's full path.
+bench_start_weston() {
+  local run
+  run=$(mktemp -d /tmp/torpedo-bench-wl.XXXXXX) && chmod 700 "$run"
+  BENCH_DIRS+=("$run")
+  XDG_RUNTIME_DIR=$run weston --backend=headless-backend.so --use-pixman --no-config \
+    --socket=wayland-bench --idle-time=0 --width=1920 --height=1080 >/dev/null 2>&1 &
+  BENCH_PIDS+=($!)
+  bench_wait_for "[ -S '$run/wayland-bench' ]" 10 || { echo "bench: Weston did not start" >&2; return 1; }
+  export WESTON_DISPLAY=$run/wayland-bench
+}
+
+# Starts sway's headless backend (software rendering), a compositor that
+# draws window frames itself; as nobody under root, which sway refuses.
+# Exports SWAY_DISPLAY, the socket's full path.
+bench_start_sway() {
+  local run as=()
+  run=$(mktemp -d /tmp/torpedo-bench-sw.XXXXXX) && chmod 700 "$run"
+  BENCH_DIRS+=("$run")
+  if [ "$(id -u)" -eq 0 ]; then
+    chown nobody "$run"
+    as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  fi
+  printf '%s\n' 'output HEADLESS-1 resolution 1920x1080' 'for_window [shell="xdg_shell"] floating enable' >"$run/config"
+  env XDG_RUNTIME_DIR="$run" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    "${as[@]}" sway --config "$run/config" >/dev/null 2>&1 &
+  BENCH_PIDS+=($!)
+  bench_wait_for "compgen -G '$run/wayland-[0-9]' >/dev/null" 10 || { echo "bench: sway did not start" >&2; return 1; }
+  SWAY_DISPLAY=$(compgen -G "$run/wayland-[0-9]" | head -n 1)
+  export SWAY_DISPLAY
 }
 
 # The machine, for the record.

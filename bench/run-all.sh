@@ -1,25 +1,37 @@
 #!/usr/bin/env bash
-# Everything `make bench` prints: the machine, the handlers against their
-# floors with the repaint per tick, timer fidelity, start-up and idle cost.
+# Everything `make bench` prints: the machine; the whole program against
+# its floor programs (start-up and memory under X11, CPU in play, Wayland
+# against X11); timer fidelity; idle cost; and, last, the handlers alone
+# against their floors, a diagnosis without the paint.
 #
-#   bench/run-all.sh <build dir>
+#   bench/run-all.sh <build dir> [game binary]
+#
+# The game binary defaults to the build's own; give another build's to
+# measure it against the same floors.
 set -uo pipefail
-BUILD=$(cd "${1:?usage: run-all.sh <build dir>}" && pwd)
+BUILD=$(cd "${1:?usage: run-all.sh <build dir> [game binary]}" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
 trap - EXIT
 rm -rf "$BENCH_TMP"
+GAME=$(bench_game "$BUILD" "${2:-}")
 
 bench_machine
 echo
-echo "== Handlers against their floors (offscreen) =="
-QT_QPA_PLATFORM=offscreen "$BUILD/bench/handler_bench" --benchmark_color=false 2>/dev/null
+echo "== Start-up and memory against the floors (X11) =="
+"$HERE/startup.sh" "$BUILD" "$GAME"
+echo
+echo "== CPU in play against the floor =="
+"$HERE/cpu.sh" "$BUILD" "$GAME"
+echo
+echo "== Wayland against X11 =="
+"$HERE/wayland.sh" "$BUILD" "$GAME"
 echo
 echo "== Timer fidelity =="
 "$HERE/fidelity.sh" "$BUILD"
 echo
-echo "== Start-up =="
-"$HERE/startup.sh" "$BUILD"
-echo
 echo "== Idle =="
-"$HERE/idle.sh" "$BUILD"
+"$HERE/idle.sh" "$BUILD" "$GAME"
+echo
+echo "== Handlers alone against their floors (offscreen, without the paint) =="
+QT_QPA_PLATFORM=offscreen "$BUILD/bench/handler_bench" --benchmark_color=false 2>/dev/null

@@ -1,68 +1,80 @@
 #!/usr/bin/env bash
-# Start-up against the floor, under Xvfb with a window manager: the time
-# from process start to the end of the first paint, and the peak resident
-# memory, for the game, for floor_window (one empty window) and for
-# floor_window --menu (the same with the game's menu bar), run in turn
-# BENCH_RUNS times each (7). Each process is ended half a second after its
-# first paint.
+# Start-up of the whole program against its floors, under Xvfb with a
+# window manager: the time from the program's exec to its first dark-blue
+# pixel on the screen, read by an X client of our own (first_pixel), and
+# its peak and steady resident memory one second later (and, to tell
+# where the time goes, the CPU time it had used by then), for the game,
+# floor_window (one bare dark-blue window) and floor_window --menu (the
+# same with the game's menu bar and drop-downs). BENCH_RUNS rounds (11);
+# each round runs the three once, in an order that turns by one each
+# round, so that none always runs first or right after another. Ratios
+# are taken within a round.
 #
-#   bench/startup.sh <build dir>
+#   bench/startup.sh <build dir> [game binary]
 source "$(dirname "$0")/lib.sh"
-BUILD=$(cd "${1:?usage: startup.sh <build dir>}" && pwd)
-RUNS=${BENCH_RUNS:-7}
-STAMP=$BUILD/bench/stamp_exec
+BUILD=$(cd "${1:?usage: startup.sh <build dir> [game binary]}" && pwd)
+GAME=$(bench_game "$BUILD" "${2:-}")
+RUNS=${BENCH_RUNS:-11}
+PROBE=$BUILD/bench/first_pixel
+# A point inside every program's dark-blue area: the windows stand at
+# 692, 279 with 862 x 661 pixels.
+PIXEL=1123,620,000099
 
-# One run: prints "<startup ms> <peak kB>".
-measure() {  # measure <program> [argument]
-  local program=$1 arg=${2:-} err=$BENCH_TMP/err.$RANDOM times=$BENCH_TMP/time.$RANDOM timer child
-  (cd "$BENCH_ASSETS" && TORPEDO_REPORT_FIRST_PAINT=1 exec /usr/bin/time -v -o "$times" "$STAMP" "$program" $arg) 2>"$err" &
-  timer=$!
-  BENCH_PIDS+=($timer)
-  local painted=1
-  bench_wait_for "grep -q first-paint-monotonic-ns '$err'" 5 || painted=0
-  [ $painted = 1 ] && sleep 0.5
-  child=$(cat "/proc/$timer/task/$timer/children" 2>/dev/null | awk '{print $1}')
-  [ -n "$child" ] && kill -TERM "$child" 2>/dev/null
-  wait "$timer" 2>/dev/null
-  local start paint kb
-  start=$(awk '/^start-monotonic-ns/ {print $2; exit}' "$err")
-  paint=$(awk '/^first-paint-monotonic-ns/ {print $2; exit}' "$err")
-  kb=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$times")
-  if [ $painted = 0 ] || [ -z "$start" ] || [ -z "$paint" ] || [ -z "$kb" ]; then
-    echo "$(basename "$program") $arg: no first paint within 5 s" >>"$BENCH_TMP/unpainted"
-    RETRIES=$((${RETRIES:-0} + 1))
-    [ $RETRIES -le 5 ] || { echo "bench: too many runs without a first paint" >&2; exit 1; }
-    measure "$@"  # once more: see the note on unpainted runs below
-  else
-    echo "$(( (paint - start) / 1000 )) $kb" | awk '{printf "%.1f %d\n", $1 / 1000, $2}'
-  fi
+names=(game floor menu)
+commands=("$GAME" "$BUILD/bench/floor_window" "$BUILD/bench/floor_window --menu")
+
+# One run, the program on the pair of CPUs and the probe on the others:
+# prints "<ms> <peak kB> <steady kB> <CPU ms>".
+measure() {  # measure <index>
+  local attempt line
+  for attempt in 1 2 3 4; do
+    # shellcheck disable=SC2086
+    line=$(cd "$BENCH_ASSETS" && taskset -c "$BENCH_OTHERS" "$PROBE" --cpus "$BENCH_PAIR" --pixel "$PIXEL" -- ${commands[$1]} 2>/dev/null) &&
+      { echo "$line"; return 0; }
+    # Seen now and then with a window manager just started: the window
+    # stays unmanaged and is never painted. Such a run is made again.
+    echo "${names[$1]}" >>"$BENCH_TMP/unpainted"
+  done
+  echo "bench: ${names[$1]} never painted" >&2
+  exit 1
 }
 
-median() { sort -g | awk '{v[NR] = $1} END {if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-
 bench_start_display --wm || exit 1
-game=() floor=() menu=()
-for ((i = 0; i < RUNS; i++)); do
-  floor+=("$(measure "$BUILD/bench/floor_window")")
-  game+=("$(measure "$BUILD/src/torpedo")")
-  menu+=("$(measure "$BUILD/bench/floor_window" --menu)")
+sleep 1
+for ((r = 0; r < RUNS; r++)); do
+  for ((k = 0; k < 3; k++)); do
+    i=$(((r + k) % 3))
+    echo "$r $(measure $i)" >>"$BENCH_TMP/${names[$i]}"
+  done
 done
 
-column() { printf '%s\n' "${@:2}" | cut -d' ' -f"$1" | median; }
-gt=$(column 1 "${game[@]}") gm=$(column 2 "${game[@]}")
-ft=$(column 1 "${floor[@]}") fm=$(column 2 "${floor[@]}")
-mt=$(column 1 "${menu[@]}") mm=$(column 2 "${menu[@]}")
-echo "Start-up under Xvfb + openbox, $RUNS runs each, in turn (median; goal: game <= 1.15 x floor)"
-echo "  runs, game (ms kB):         ${game[*]}"
-echo "  runs, floor (ms kB):        ${floor[*]}"
-echo "  runs, floor + menu (ms kB): ${menu[*]}"
+# column <name> <field>: that figure of every run, in round order.
+column() { sort -n "$BENCH_TMP/$1" | awk -v f=$(($2 + 1)) '{ print $f }'; }
+# ratio <a> <b> <field>: a / b within each round.
+ratio() { paste <(column "$1" "$3") <(column "$2" "$3") | awk '{ printf "%.4f\n", $1 / $2 }'; }
+
+echo "Start-up under Xvfb + openbox: $RUNS rounds of the three, in turning order; median (min-max)"
+echo "  game: $GAME"
+printf '  %-34s %-22s %-22s %-22s\n' "" "game" "floor" "floor + menu bar"
+printf '  %-34s %-22s %-22s %-22s\n' "to the first dark-blue pixel (ms)" \
+  "$(column game 1 | bench_spread %.1f)" "$(column floor 1 | bench_spread %.1f)" "$(column menu 1 | bench_spread %.1f)"
+printf '  %-34s %-22s %-22s %-22s\n' "CPU time to that pixel (ms)" \
+  "$(column game 4 | bench_spread %.1f)" "$(column floor 4 | bench_spread %.1f)" "$(column menu 4 | bench_spread %.1f)"
+printf '  %-34s %-22s %-22s %-22s\n' "peak resident memory (kB)" \
+  "$(column game 2 | bench_spread %.0f)" "$(column floor 2 | bench_spread %.0f)" "$(column menu 2 | bench_spread %.0f)"
+printf '  %-34s %-22s %-22s %-22s\n' "steady resident memory (kB)" \
+  "$(column game 3 | bench_spread %.0f)" "$(column floor 3 | bench_spread %.0f)" "$(column menu 3 | bench_spread %.0f)"
+echo "  ratios within a round, median (min-max) [q1-q3]:"
+for f in 1:start-up:1.05 2:peak\ memory:1.10 3:steady\ memory:- 4:CPU\ to\ pixel:-; do
+  IFS=: read -r field what goal <<<"$f"
+  printf '    game / floor + menu bar, %-14s %s [%s]   goal %s\n' "$what" \
+    "$(ratio game menu "$field" | bench_spread %.3f)" "$(ratio game menu "$field" | bench_stats | awk '{ printf "%.3f-%.3f", $2, $3 }')" \
+    "$([ "$goal" = - ] && echo none || echo "<= $goal")"
+done
+for f in 1:start-up 2:peak\ memory; do
+  IFS=: read -r field what <<<"$f"
+  printf '    game / bare floor,        %-14s %s\n' "$what" "$(ratio game floor "$field" | bench_spread %.3f)"
+done
 if [ -s "$BENCH_TMP/unpainted" ]; then
-  # Seen now and then with a window manager just started: the window stays
-  # unmanaged and is never painted. Such runs are left out and repeated.
-  echo "  runs repeated for want of a first paint: $(wc -l <"$BENCH_TMP/unpainted") ($(sort "$BENCH_TMP/unpainted" | uniq -c | tr -s ' ' | paste -sd, -))"
+  echo "  runs made again for want of a first paint: $(sort "$BENCH_TMP/unpainted" | uniq -c | tr -s ' ' | paste -sd, -)"
 fi
-awk -v gt="$gt" -v ft="$ft" -v mt="$mt" -v gm="$gm" -v fm="$fm" -v mm="$mm" 'BEGIN {
-  printf "  %-28s %9s %9s %7s %12s %7s\n", "", "game", "floor", "ratio", "floor+menu", "ratio"
-  printf "  %-28s %9.1f %9.1f %7.2f %12.1f %7.2f\n", "to first painted frame (ms)", gt, ft, gt / ft, mt, gt / mt
-  printf "  %-28s %9d %9d %7.2f %12d %7.2f\n", "peak resident memory (kB)", gm, fm, gm / fm, mm, gm / mm
-}'

@@ -11,6 +11,7 @@
 #include "platform/form.h"
 #include "platform/qt_bridge.h"
 #include "platform/report_text.h"
+#include "platform/wayland.h"
 
 namespace platform {
 
@@ -26,7 +27,10 @@ struct TApplication::Impl {
 };
 
 TApplication::TApplication(int& argc, char** argv) : d_(std::make_unique<Impl>()) {
-  if (!QApplication::instance()) d_->ownedQt = std::make_unique<QApplication>(argc, argv);
+  if (!QApplication::instance()) {
+    d_->ownedQt = std::make_unique<QApplication>(argc, argv);
+    LeaveWindowFramesToTheCompositor();
+  }
   Application = this;
 }
 

@@ -87,6 +87,15 @@ e2e_log "launcher: $ol $ot $or $ob"
 e2e_check "the launcher stands on the bottom edge" eval '[ $ob -eq $b ]'
 e2e_check "the launcher stands in the middle" eval '[ $(((ol + or) / 2 - (l + r) / 2)) -ge -2 ] && [ $(((ol + or) / 2 - (l + r) / 2)) -le 2 ]'
 
+# Weston draws no window frames: Qt's own, with the caption and the close
+# box, stays above the menu bar, a light band more than twice the menu bar's
+# height (about 49 rows with it, 19 for the menu bar alone).
+band=$(e2e_rows $((t - 80)) "$t" | awk -v l="$l" -v r="$r" '
+  { for (x = l; x < r; x += 5) light[NR, x] = $(3 * x + 1) >= 200 && $(3 * x + 2) >= 200 && $(3 * x + 3) >= 200 }
+  END { for (x = l; x < r; x += 5) { n = 0; for (y = NR; y >= 1 && light[y, x]; y--) n++; if (n > best) best = n }
+        print best + 0 }')
+e2e_check "Qt's frame stands above the menu bar ($band light rows)" [ "$band" -ge 35 ]
+
 # The app_id the game gives its window, as the compositor is told it: the
 # menu entry's name, so that a dock can match the window to the entry. A
 # second run of the game, with the client's side of the protocol logged.

@@ -1,0 +1,77 @@
+#include "platform/wayland.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <dlfcn.h>
+
+#include <QGuiApplication>
+
+namespace platform {
+namespace {
+
+// The few entry points of the Wayland client library used here, looked up
+// in the copy Qt's Wayland plugin has loaded already: the program neither
+// links it nor loads it itself.
+struct wl_display;
+struct wl_proxy;
+struct wl_interface;
+struct RegistryListener {
+  void (*global)(void* data, wl_proxy* registry, std::uint32_t name, const char* interface, std::uint32_t version);
+  void (*global_remove)(void* data, wl_proxy* registry, std::uint32_t name);
+};
+constexpr std::uint32_t kGetRegistry = 1;  // wl_display.get_registry
+
+template <typename F>
+F Symbol(void* library, const char* name) {
+  return reinterpret_cast<F>(dlsym(library, name));
+}
+
+/// The names of the globals the session's Wayland compositor offers, read
+/// over a connection of our own; empty without one.
+std::vector<std::string> WaylandGlobals() {
+  std::vector<std::string> names;
+  void* library = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
+  if (!library) return names;
+  const auto connect = Symbol<wl_display* (*)(const char*)>(library, "wl_display_connect");
+  const auto disconnect = Symbol<void (*)(wl_display*)>(library, "wl_display_disconnect");
+  const auto roundtrip = Symbol<int (*)(wl_display*)>(library, "wl_display_roundtrip");
+  const auto marshal = Symbol<wl_proxy* (*)(wl_proxy*, std::uint32_t, const wl_interface*, ...)>(
+      library, "wl_proxy_marshal_constructor");
+  const auto addListener = Symbol<int (*)(wl_proxy*, void (**)(void), void*)>(library, "wl_proxy_add_listener");
+  const auto destroy = Symbol<void (*)(wl_proxy*)>(library, "wl_proxy_destroy");
+  const auto registryInterface = Symbol<const wl_interface*>(library, "wl_registry_interface");
+  wl_display* display = nullptr;
+  if (connect && disconnect && roundtrip && marshal && addListener && destroy && registryInterface)
+    display = connect(nullptr);
+  if (display) {
+    static const RegistryListener listener = {
+        [](void* data, wl_proxy*, std::uint32_t, const char* interface, std::uint32_t) {
+          static_cast<std::vector<std::string>*>(data)->emplace_back(interface);
+        },
+        [](void*, wl_proxy*, std::uint32_t) {}};
+    if (wl_proxy* registry = marshal(reinterpret_cast<wl_proxy*>(display), kGetRegistry, registryInterface, nullptr)) {
+      addListener(registry, reinterpret_cast<void (**)(void)>(const_cast<RegistryListener*>(&listener)), &names);
+      roundtrip(display);
+      destroy(registry);
+    }
+    disconnect(display);
+  }
+  dlclose(library);
+  return names;
+}
+
+}  // namespace
+
+void LeaveWindowFramesToTheCompositor() {
+  if (QGuiApplication::platformName() != QLatin1String("wayland")) return;
+  if (qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION")) return;
+  const std::vector<std::string> globals = WaylandGlobals();
+  if (std::find(globals.begin(), globals.end(), "zxdg_decoration_manager_v1") == globals.end()) return;
+  // Read by Qt when it first frames a window, not before.
+  qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+}
+
+}  // namespace platform

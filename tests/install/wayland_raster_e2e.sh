@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The game on a Wayland compositor that draws window frames itself (sway's
+# headless backend, software rendering): the frame is the compositor's, the
+# game draws into shared memory only, and no GPU driver is loaded into it:
+# no libEGL_mesa, no libLLVM, no *_dri.so (the small dispatch libraries Qt
+# links, such as libEGL.so.1, may stay). It still opens, plays a round and
+# quits from its close request, printing nothing.
+#
+#   wayland_raster_e2e.sh <game binary> <folder with the pictures>
+source "$(dirname "$0")/../e2e/lib.sh"
+e2e_init "$1"
+assets=${2:?the folder with the pictures}
+
+for tool in sway swaymsg grim wtype convert identify; do
+  command -v "$tool" >/dev/null || { e2e_log "missing tool: $tool (scripts/install-deps)"; exit 2; }
+done
+
+# The compositor's own runtime folder, with a short path (socket paths are
+# limited to about a hundred bytes); sway refuses to run as root, so under
+# root it runs as nobody. The game keeps the runtime folder e2e_init gave it
+# and finds the compositor by the socket's full path.
+run=$(mktemp -d /tmp/torpedo-sway.XXXXXX) || e2e_fail "no runtime folder"
+trap 'e2e_cleanup; rm -rf "$run"' EXIT
+as=()
+if [ "$(id -u)" -eq 0 ]; then
+  chown nobody "$run"
+  as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+printf '%s\n' 'output HEADLESS-1 resolution 1280x1024' \
+  'for_window [shell="xdg_shell"] floating enable' >"$run/config"
+e2e_spawn sway env XDG_RUNTIME_DIR="$run" WLR_BACKENDS=headless WLR_RENDERER=pixman \
+  WLR_LIBINPUT_NO_DEVICES=1 "${as[@]}" sway --config "$run/config"
+sway_pid=$E2E_LAST_PID
+socket_up() {
+  kill -0 "$sway_pid" 2>/dev/null || e2e_fail "sway ended"
+  compgen -G "$run/wayland-[0-9]" >/dev/null && compgen -G "$run/sway-ipc.*.sock" >/dev/null
+}
+e2e_wait_until 30 "sway's sockets" socket_up
+WAYLAND_DISPLAY=$(compgen -G "$run/wayland-[0-9]" | head -n 1)
+SWAYSOCK=$(compgen -G "$run/sway-ipc.*.sock" | head -n 1)
+export WAYLAND_DISPLAY SWAYSOCK QT_QPA_PLATFORM=wayland
+
+timeout -k 5 "$E2E_MAX_SECONDS" bash -c 'cd "$1" && exec "$2"' game "$assets" "$E2E_GAME" \
+  >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.log" &
+GAME_PID=$!
+E2E_PIDS+=("$GAME_PID")
+
+shot() {
+  local png=$E2E_TMP/screen.png
+  timeout 10 grim "$png" 2>/dev/null || return 1
+  SNAP_FILE=$E2E_TMP/screen.rgb
+  read -r SNAP_W SNAP_H < <(identify -format '%w %h\n' "$png")
+  convert "$png" -depth 8 "rgb:$SNAP_FILE"
+}
+CLIENT_TOP=0
+sea() {  # sea: the sea's box on the screen in SEA_L, SEA_T, SEA_R, SEA_B
+  e2e_game_running || e2e_fail "the game ended"
+  shot || return 1
+  read -r SEA_L SEA_T SEA_R SEA_B _ < <(e2e_colour_box "$E2E_SEA" 0 0 "$SNAP_W" "$SNAP_H")
+  [ "$SEA_L" != none ] && [ $((SEA_R - SEA_L)) -gt 400 ]
+}
+e2e_wait_until 30 "the sea on the screen" sea
+
+game=$(pgrep -P "$GAME_PID" | head -n 1)
+e2e_check "the game loaded Qt's Wayland platform plugin" grep -q '/platforms/libqwayland' "/proc/$game/maps"
+for driver in 'libEGL_mesa' 'libLLVM' '_dri\.so'; do
+  e2e_check "no $driver in the game's memory maps" eval "! grep -q '$driver' /proc/$game/maps"
+done
+
+# The frame with the caption is the compositor's ("normal" border; "csd"
+# when the client draws its own), so the player sees the caption and the
+# close box as with any window there.
+tree=$(swaymsg -t get_tree | tr -d '\n')
+e2e_check "the window carries the game's caption" eval '[[ "$tree" == *"\"name\": \"$E2E_CAPTION\""* ]]'
+# The last border named before the caption is the window's own.
+border=$(sed "s/\"name\": \"$E2E_CAPTION\".*//" <<<"$tree" | grep -o '"border": "[a-z]*"' | tail -n 1)
+e2e_log "the window's $border"
+e2e_check "the compositor draws the window's frame" [ "$border" = '"border": "normal"' ]
+
+read -r ol ot or ob _ < <(e2e_colour_box "$E2E_OLIVE" "$SEA_L" "$SEA_T" "$SEA_R" "$SEA_B")
+e2e_check "the launcher stands on the sea's bottom edge" eval '[ "$ol" != none ] && [ $ob -eq $SEA_B ]'
+
+# A round: Enter sends a ship across the sky, Up fires a torpedo at it. The
+# typing tool's keyboard is new to the seat each time: it waits a little
+# before each key, so that the game has the keyboard's focus first.
+sky=$((SEA_B - 88 - 1))
+ship_seen() {
+  sea || return 1
+  [ "$(e2e_box_where "$E2E_NOT_SEA" "$SEA_L" "$SEA_T" "$SEA_R" "$sky")" != none ]
+}
+timeout 10 wtype -s 700 -k Return || e2e_fail "could not type Enter"
+e2e_wait_until 10 "a ship in the sky after Enter" ship_seen
+torpedo_seen() {
+  sea || return 1
+  [ "$(e2e_box_where "$E2E_TORPEDO_GOLD" "$SEA_L" "$SEA_T" "$SEA_R" "$sky")" != none ]
+}
+timeout 10 wtype -s 700 -k Up || e2e_fail "could not type Up"
+e2e_wait_until 10 "a torpedo in flight after Up" torpedo_seen
+
+# The close box's request ends the game, with nothing printed.
+timeout 10 swaymsg "[title=\"Новый старт\"] kill" >/dev/null || e2e_fail "swaymsg kill failed"
+exited() { ! e2e_game_running; }
+e2e_wait_until 15 "the game ended on the close request" exited
+wait "$GAME_PID"
+rc=$?
+e2e_check "the game exited with 0 (it gave $rc)" [ "$rc" -eq 0 ]
+e2e_check "the game printed nothing on stderr" eval '[ ! -s "$E2E_TMP/game.log" ]'
+e2e_check "the game printed nothing on stdout" eval '[ ! -s "$E2E_TMP/game.out" ]'

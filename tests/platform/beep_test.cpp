@@ -1,0 +1,54 @@
+// The beep: the sound library is loaded at the first beep, not with the
+// program, and beeping prints nothing whether or not a sound output opens.
+// A program of its own, so that no other test has beeped before.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/beep.h"
+
+namespace {
+
+bool SoundLibraryMapped() {
+  std::ifstream maps("/proc/self/maps");
+  std::stringstream text;
+  text << maps.rdbuf();
+  return text.str().find("libcanberra.so") != std::string::npos;
+}
+
+/// What `action` writes to the standard error, read from a file put in its
+/// place for the time of the call.
+template <typename F>
+std::string StandardErrorOf(F action) {
+  char path[] = "/tmp/torpedo-beep-XXXXXX";
+  const int file = mkstemp(path);
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  dup2(file, STDERR_FILENO);
+  action();
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  close(file);
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  unlink(path);
+  return text.str();
+}
+
+TEST(Beep, LoadsTheSoundLibraryAtTheFirstBeepAndPrintsNothing) {
+  EXPECT_FALSE(SoundLibraryMapped()) << "the sound library came with the program";
+  EXPECT_EQ(StandardErrorOf([] { platform::MessageBeep(0); }), "");
+  EXPECT_TRUE(SoundLibraryMapped()) << "the first beep did not load the sound library";
+  // The second beep reuses what the first one opened (or its failure).
+  EXPECT_EQ(StandardErrorOf([] { platform::MessageBeep(0x30); }), "");
+}
+
+}  // namespace
