@@ -34,4 +34,10 @@ echo "== Idle =="
 "$HERE/idle.sh" "$BUILD" "$GAME"
 echo
 echo "== Handlers alone against their floors (offscreen, without the paint) =="
-QT_QPA_PLATFORM=offscreen "$BUILD/bench/handler_bench" --benchmark_color=false 2>/dev/null
+# On a screen as large as a desktop's, so that the window keeps its bounds
+# (the offscreen platform's own screen is 800 x 800, and the window would be
+# fitted to it).
+screen=$(mktemp --suffix=.json)
+echo '{"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}' >"$screen"
+QT_QPA_PLATFORM="offscreen:configfile=$screen" "$BUILD/bench/handler_bench" --benchmark_color=false 2>/dev/null
+rm -f "$screen"
