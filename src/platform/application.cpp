@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 #include "platform/exceptions.h"
 #include "platform/form.h"
@@ -16,6 +17,26 @@
 namespace platform {
 
 TApplication* Application = nullptr;
+
+namespace {
+
+/// The program's icon in the sizes built into it: the hicolor theme's
+/// pictures where the program is installed (found in the data folders of
+/// XDG_DATA_DIRS), else the copies built into the program (:/icons). Read
+/// as plain files: a lookup through Qt's icon theme machinery costs the
+/// program about 0.7 MB and several milliseconds for the same pictures.
+QIcon ProgramIcon(const QString& id) {
+  QIcon icon;
+  for (const int size : {16, 32, 48, 64, 128}) {
+    const QString name = QStringLiteral("icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(id);
+    QString file = QStandardPaths::locate(QStandardPaths::GenericDataLocation, name);
+    if (file.isEmpty()) file = QStringLiteral(":/") + name;
+    if (QFileInfo::exists(file)) icon.addFile(file, QSize(size, size));
+  }
+  return icon;
+}
+
+}  // namespace
 
 struct TApplication::Impl {
   std::unique_ptr<QApplication> ownedQt;
@@ -49,10 +70,8 @@ void TApplication::SetIdentity(const std::string& name, const std::string& deskt
   const QString id = QString::fromStdString(desktopId);
   QCoreApplication::setApplicationName(QString::fromStdString(name));
   QGuiApplication::setDesktopFileName(id);
-  // Looking the icon up in the theme takes several milliseconds, and the
-  // window manager takes the icon at any time: after the first paint. The
-  // theme's search paths end with the program's resources (:/icons).
-  AfterFirstPaint([id] { QApplication::setWindowIcon(QIcon::fromTheme(id)); });
+  // The window manager takes the icon at any time: after the first paint.
+  AfterFirstPaint([id] { QApplication::setWindowIcon(ProgramIcon(id)); });
 }
 
 void TApplication::Adopt(TForm* form) {

@@ -14,19 +14,11 @@
 #include "platform/bitmap.h"
 #include "platform/bitmap_header.h"
 #include "platform/exceptions.h"
+#include "support/little_endian.h"
 
 namespace {
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
-
-void Put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  b[at] = v & 0xFF;
-  b[at + 1] = (v >> 8) & 0xFF;
-}
-void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  Put16(b, at, v & 0xFFFF);
-  Put16(b, at + 2, v >> 16);
-}
 
 /// A BMP with a 40-byte info header declaring the given picture, followed by
 /// `payload` bytes of pixel data (and a grey palette where one is needed).

@@ -13,18 +13,10 @@
 
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "../support/little_endian.h"
 #include "platform/qt_bridge.h"
 
 namespace {
-
-void Put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  b[at] = v & 0xFF;
-  b[at + 1] = (v >> 8) & 0xFF;
-}
-void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  Put16(b, at, v & 0xFFFF);
-  Put16(b, at + 2, v >> 16);
-}
 
 /// A run-length coded file (RLE8 at 8 bits, RLE4 at 4) of `width` x `height`
 /// with a palette of distinct colours and the given stream.
