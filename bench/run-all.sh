@@ -27,6 +27,9 @@ echo
 echo "== Wayland against X11 =="
 "$HERE/wayland.sh" "$BUILD" "$GAME"
 echo
+echo "== Hostile ship pictures =="
+"$HERE/hostile_sprites.sh" "$BUILD" "$GAME"
+echo
 echo "== Timer fidelity =="
 "$HERE/fidelity.sh" "$BUILD"
 echo
