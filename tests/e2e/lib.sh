@@ -148,6 +148,16 @@ e2e_wait_until() {
 # starting the display.
 E2E_SCREEN=${E2E_SCREEN:-1920x1080}
 
+# e2e_own_server <display number> <pid of our timeout wrapper>: whether the
+# server holding the display's lock file is the one we started.
+e2e_own_server() {
+  local holder parent
+  holder=$(tr -d ' \n' <"/tmp/.X$1-lock" 2>/dev/null) || return 1
+  [ -n "$holder" ] && [ -r "/proc/$holder/stat" ] || return 1
+  parent=$(sed 's/.*) [A-Za-z] \([0-9]*\).*/\1/' "/proc/$holder/stat")
+  [ "$parent" = "$2" ]
+}
+
 # e2e_start_display [--wm]: a private Xvfb of E2E_SCREEN on a free display
 # number, optionally openbox on it. Numbers are tried at random from a high range,
 # away from the displays people and other tools use by habit; the server's
@@ -162,8 +172,14 @@ e2e_start_display() {
     local deadline=$((SECONDS + 30))
     while kill -0 "$xpid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
       if xprop -display ":$n" -root >/dev/null 2>&1; then
-        export DISPLAY=":$n"
-        break 2
+        # The server that answers must be ours: another test may have taken
+        # the number a moment before, and ours is then on its way out. The
+        # lock file holds the pid of the server that has the number.
+        if e2e_own_server "$n" "$xpid"; then
+          export DISPLAY=":$n"
+          break 2
+        fi
+        break
       fi
       sleep 0.1
     done
