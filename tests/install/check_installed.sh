@@ -76,6 +76,7 @@ metainfo)
   # The tree's check also finds the menu entry that the metainfo launches.
   check "appstreamcli validates the installed tree" \
     appstreamcli validate-tree --no-net --strict --explain "$prefix"
+  check "the metainfo names its developer" grep -q '>The torpedo developers</' "$metainfo"
   check "the metainfo launches the installed entry" \
     grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo"
   check "the newest release is version $version" \
