@@ -11,6 +11,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/desktop_entry.sh"
+source "$here/hardening.sh"
 what=${1:?build, lintian, hardening or contents}
 id=io.github.torpedo.Torpedo
 failed=0
@@ -72,7 +73,7 @@ lintian)
 hardening)
   find_package "${2:-}"
   program=$TREE/usr/lib/games/torpedo/torpedo
-  report=$(hardening-check --nocfprotection "$program" 2>&1)
+  report=$(hardening_check "$program" 2>&1)
   rc=$?
   printf '%s\n' "$report"
   check "hardening-check passes" [ $rc -eq 0 ]
@@ -81,7 +82,7 @@ hardening)
     check "$feature: yes" eval 'printf "%s\n" "$report" | grep -q "^ $feature: yes"'
   done
   # hardening-check finds stack clash protection only in functions with big
-  # frames, and Debian 12's start files carry no control-flow marks, so the
+  # frames, and the C library's start files carry no control-flow marks, so the
   # program cannot have them: that the compiler was asked for both shows in
   # each compilation unit's record in the debug symbols.
   debug=$(find "$out/dbgsym" -name '*.debug' -type f 2>/dev/null | head -n 1)
@@ -106,9 +107,11 @@ contents)
   echo "Recommends: $recommends"
   check "the package is torpedo $version" [ "$(field Package) $(field Version)" = "torpedo $version" ]
   check "it is a game" [ "$(field Section)" = games ]
-  # Each relation by name, one per comma-separated group.
+  # Each relation by name, one per comma-separated group. Debian 13 renamed
+  # the libraries whose interface has a time_t with a "t64" suffix
+  # (libqt6core6t64): either name is the library.
   names() { printf '%s\n' "$1" | tr ',|' '\n\n' | sed 's/([^)]*)//g; s/ //g'; }
-  has() { names "$1" | grep -qx "$2"; }
+  has() { names "$1" | grep -qx -e "$2" -e "${2}t64"; }
   for p in libqt6widgets6 libqt6gui6 libqt6core6 libcanberra0 libc6 sound-theme-freedesktop fonts-dejavu-core; do
     check "it depends on $p" has "$depends" "$p"
   done
