@@ -5,7 +5,7 @@ PRESET ?= dev
 BUILD := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build configure deps bench clean screenshot package test-asan fuzz
+.PHONY: run test build configure deps bench clean screenshot package test-asan fuzz test-debian13
 
 run: build
 	cd assets && ../$(BUILD)/src/torpedo
@@ -40,6 +40,14 @@ bench: deps
 	@test -f build/bench/CMakeCache.txt || cmake --preset bench
 	cmake --build --preset bench -j$(JOBS)
 	bench/run-all.sh build/bench $(GAME)
+
+# `make test` again on a clean Debian 13 (trixie): in a root made with
+# debootstrap (kept in /var/cache/torpedo between runs), from a copy of this
+# checkout and ../shared, as an ordinary user with sudo. Needs root or sudo.
+# DEBIAN13_TARGETS names other make targets to run there instead.
+DEBIAN13_TARGETS ?= test
+test-debian13:
+	scripts/test-on-debian trixie $(DEBIAN13_TARGETS)
 
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
