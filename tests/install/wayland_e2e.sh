@@ -47,8 +47,11 @@ trap 'e2e_cleanup; rm -rf "$run"' EXIT
 socket=wayland-torpedo
 case $compositor in
   weston)
-    e2e_spawn weston env XDG_RUNTIME_DIR="$run" weston --backend=x11-backend.so --use-pixman --no-config \
-      --socket="$socket" --idle-time=0 --width=$OUT_W --height=$OUT_H
+    # Without the panel: its launchers must not take a click that went
+    # astray (see the close box below).
+    printf '%s\n' '[shell]' 'panel-position=none' >"$run/weston.ini"
+    e2e_spawn weston env XDG_RUNTIME_DIR="$run" weston --backend=x11-backend.so --use-pixman \
+      --config="$run/weston.ini" --socket="$socket" --idle-time=0 --width=$OUT_W --height=$OUT_H
     ;;
   mutter)
     # As a player's desktop runs it: not as root (under root, as nobody),
@@ -239,15 +242,16 @@ e2e_check "the new ship came ${took} ms after the old one was seen, before it co
   [ "$took" -lt "$soonest" ]
 e2e_check "the game still runs" e2e_game_running
 
-# Qt's close box ends the game, with 0 and nothing printed. A click that
-# the compositor took at the pointer's resting place is made once more.
-click "$close_x" "$close_y"
-park
-for _ in $(seq 30); do e2e_game_running && sleep 0.1; done
-if e2e_game_running; then
-  e2e_log "the game still runs 3 s after the click on its close box: once more"
+# Qt's close box ends the game, with 0 and nothing printed. Weston, nested,
+# has been seen to take a click at its screen's top left corner instead of
+# the pointer's place: a click that did not close the window is made again.
+for attempt in 1 2 3; do
   click "$close_x" "$close_y"
-fi
+  park
+  for _ in $(seq 30); do e2e_game_running && sleep 0.1; done
+  e2e_game_running || break
+  e2e_log "the game still runs 3 s after click $attempt on its close box"
+done
 e2e_wait_exit 15
 e2e_check "the close box ended the game with exit code 0 (got $GAME_RC)" [ "$GAME_RC" -eq 0 ]
 e2e_check "the game printed nothing on stderr" eval '[ ! -s "$E2E_TMP/game.log" ]'
