@@ -49,8 +49,8 @@ struct TApplication::Impl {
 
 TApplication::TApplication(int& argc, char** argv) : d_(std::make_unique<Impl>()) {
   if (!QApplication::instance()) {
+    LeaveWindowFramesToTheCompositor(argc, argv);
     d_->ownedQt = std::make_unique<QApplication>(argc, argv);
-    LeaveWindowFramesToTheCompositor();
   }
   Application = this;
 }
