@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QStandardPaths>
 
@@ -49,8 +50,13 @@ struct TApplication::Impl {
 
 TApplication::TApplication(int& argc, char** argv) : d_(std::make_unique<Impl>()) {
   if (!QApplication::instance()) {
+    LeaveWindowFramesToTheCompositor(argc, argv);
+    // Qt 6.8's Wayland text input warns on stderr when the compositor's
+    // "keyboard left" comes for a window already gone, as mutter's does
+    // when the window closes: nothing for a player to act on. The user's
+    // own QT_LOGGING_RULES still win over this.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.wayland.textinput.warning=false"));
     d_->ownedQt = std::make_unique<QApplication>(argc, argv);
-    LeaveWindowFramesToTheCompositor();
   }
   Application = this;
 }

@@ -2,19 +2,22 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <dlfcn.h>
 
-#include <QGuiApplication>
+#include <QtGlobal>
 
 namespace platform {
 namespace {
 
-// The few entry points of the Wayland client library used here, looked up
-// in the copy Qt's Wayland plugin has loaded already: the program neither
-// links it nor loads it itself.
+// The few entry points of the Wayland client library used here. The
+// program does not link it: it is loaded here for the look, and only where
+// it is installed (with Qt's Wayland plugin, which needs it).
 struct wl_display;
 struct wl_proxy;
 struct wl_interface;
@@ -33,7 +36,7 @@ F Symbol(void* library, const char* name) {
 /// over a connection of our own; empty without one.
 std::vector<std::string> WaylandGlobals() {
   std::vector<std::string> names;
-  void* library = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
+  void* library = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_LOCAL);
   if (!library) return names;
   const auto connect = Symbol<wl_display* (*)(const char*)>(library, "wl_display_connect");
   const auto disconnect = Symbol<void (*)(wl_display*)>(library, "wl_display_disconnect");
@@ -63,15 +66,46 @@ std::vector<std::string> WaylandGlobals() {
   return names;
 }
 
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
 }  // namespace
 
-void LeaveWindowFramesToTheCompositor() {
-  if (QGuiApplication::platformName() != QLatin1String("wayland")) return;
-  if (qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION")) return;
+bool QtChoosesWayland(int argc, char** argv) {
+  std::string names;
+  // "-platform NAME" on the command line first, as Qt reads it (with one
+  // dash or two), then Qt's variable.
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) names = argv[i + 1];
+  }
+  if (names.empty() && Set("QT_QPA_PLATFORM")) names = std::getenv("QT_QPA_PLATFORM");
+  // Qt's own choice: Wayland first wherever there is a Wayland session.
+  if (names.empty()) {
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    return Set("WAYLAND_DISPLAY") || (session && std::strcmp(session, "wayland") == 0);
+  }
+  // The first of a list ("wayland;xcb"), without its options ("wayland:...").
+  const std::string first = names.substr(0, names.find_first_of(";:"));
+  return first.rfind("wayland", 0) == 0;
+}
+
+bool QtFramesLoadTheGpuStack(const char* qtVersion) {
+  int major = 0;
+  int minor = 0;
+  if (!qtVersion || std::sscanf(qtVersion, "%d.%d", &major, &minor) != 2) return false;
+  return major == 6 && minor < 8;
+}
+
+void LeaveWindowFramesToTheCompositor(int argc, char** argv) {
+  if (!QtFramesLoadTheGpuStack(qVersion())) return;
+  if (std::getenv("QT_WAYLAND_DISABLE_WINDOWDECORATION")) return;
+  if (!QtChoosesWayland(argc, argv)) return;
   const std::vector<std::string> globals = WaylandGlobals();
   if (std::find(globals.begin(), globals.end(), "zxdg_decoration_manager_v1") == globals.end()) return;
-  // Read by Qt when it first frames a window, not before.
-  qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+  // Before Qt has started a thread that could read the environment.
+  setenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1", 0);
 }
 
 }  // namespace platform
