@@ -153,6 +153,13 @@ bench_start_mutter() {
 
 # The machine, for the record.
 bench_machine() {
-  printf 'machine: %s, nproc %s, %s, Qt %s\n' "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')" \
-    "$(nproc)" "$(uname -sr)" "$(pkg-config --modversion Qt6Core 2>/dev/null || echo '?')"
+  printf 'machine: %s, nproc %s, %s, %s, Qt %s\n' "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')" \
+    "$(nproc)" "$(uname -sr)" "$(. /etc/os-release 2>/dev/null && echo "${PRETTY_NAME:-?}")" \
+    "$(pkg-config --modversion Qt6Core 2>/dev/null || echo '?')"
+}
+
+# The time and the machine's load averages (1, 5, 15 minutes), for the
+# record: the machine is shared, and its load is part of every figure.
+bench_load() {
+  printf '%s: %s, load average %s\n' "${1:-now}" "$(date -u '+%Y-%m-%d %H:%M UTC')" "$(cut -d' ' -f1-3 /proc/loadavg)"
 }

@@ -59,6 +59,7 @@ measure() {  # measure <name>: "<ms> <peak kB> <steady kB> <CPU ms>"
   exit 1
 }
 
+started=$(bench_load start)
 n=${#names[@]}
 for ((r = 0; r < RUNS; r++)); do
   for ((k = 0; k < n; k++)); do
@@ -91,6 +92,7 @@ gpu() {
 
 echo "The game under Wayland and X11: $RUNS rounds, turning order; median (min-max)"
 echo "  game: $GAME"
+echo "  $started; $(bench_load end)"
 printf '  %-10s %-24s %-24s %-24s %s\n' "" "first paint (ms)" "peak memory (kB)" "steady memory (kB)" "GPU driver mapped"
 for name in "${names[@]}"; do
   printf '  %-10s %-24s %-24s %-24s %s\n' "$name" "$(column "$name" 1 | bench_spread %.1f)" \
