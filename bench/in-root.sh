@@ -12,7 +12,9 @@
 #
 # The root's build/ is kept between runs, so that only what changed is
 # built again. The command gets a clean environment but for the scripts'
-# own settings: BENCH_*, GAME and TIMEOUT are handed through.
+# own settings: BENCH_*, GAME, TIMEOUT and QT_WAYLAND_DISABLE_WINDOWDECORATION
+# (to measure the game with or without Qt's own window frame) are handed
+# through.
 set -euo pipefail
 ROOT=$(cd "${1:?usage: in-root.sh <root> [command...]}" && pwd)
 shift
@@ -33,7 +35,7 @@ fi
 
 pass=()
 while IFS='=' read -r name _; do
-  case $name in BENCH_* | GAME | TIMEOUT) pass+=("$name=${!name}") ;; esac
+  case $name in BENCH_* | GAME | TIMEOUT | QT_WAYLAND_DISABLE_WINDOWDECORATION) pass+=("$name=${!name}") ;; esac
 done < <(env)
 
 # The command is handed over as arguments, not pasted into a string.
