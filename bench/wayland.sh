@@ -98,10 +98,12 @@ for name in "${names[@]}"; do
   printf '  %-10s %-24s %-24s %-24s %s\n' "$name" "$(column "$name" 1 | bench_spread %.1f)" \
     "$(column "$name" 2 | bench_spread %.0f)" "$(column "$name" 3 | bench_spread %.0f)" "$(gpu "$name")"
 done
-echo "  ratios to X11 within a round, median (min-max); goals: memory <= 1.10, start-up <= 1.00"
+echo "  ratios to X11 within a round, median (min-max) [q1-q3]; goals: memory <= 1.10, start-up <= 1.00"
+quartiles() { bench_stats | awk '{ printf "%.3f-%.3f", $2, $3 }'; }
 for name in "${names[@]:1}"; do
-  printf '    %-8s first paint %s   peak memory %s   steady memory %s\n' "$name" \
-    "$(ratio "$name" x11 1 | bench_spread %.3f)" "$(ratio "$name" x11 2 | bench_spread %.3f)" \
+  printf '    %-8s first paint %s [%s]   peak memory %s [%s]   steady memory %s\n' "$name" \
+    "$(ratio "$name" x11 1 | bench_spread %.3f)" "$(ratio "$name" x11 1 | quartiles)" \
+    "$(ratio "$name" x11 2 | bench_spread %.3f)" "$(ratio "$name" x11 2 | quartiles)" \
     "$(ratio "$name" x11 3 | bench_spread %.3f)"
 done
 for name in "${missing[@]}"; do echo "  ($name is not installed: no figures under it)"; done
