@@ -43,6 +43,7 @@ run() {
   local source=$1 dir=$BENCH_TMP/run.$RANDOM err times timer child start first="" at="" box
   mkdir -p "$dir"
   err=$dir/err times=$dir/times
+  : >"$err"  # polled below before the program may have written to it
   make_source "$source" "$dir"
   start=$(now_us)
   (cd "$dir" && TORPEDO_REPORT_FIRST_PAINT=1 exec /usr/bin/time -v -o "$times" "$STAMP" "$GAME") 2>"$err" &

@@ -10,12 +10,20 @@ BENCH_ASSETS=$BENCH_REPO/assets
 BENCH_PIDS=()
 BENCH_BUSY=()
 BENCH_DIRS=()
+BENCH_LATE=()
 BENCH_TMP=$(mktemp -d "${TMPDIR:-/tmp}/torpedo-bench.XXXXXX")
 
 bench_cleanup() {
   local pid
   for pid in "${BENCH_BUSY[@]}" "${BENCH_PIDS[@]}"; do kill -TERM "$pid" 2>/dev/null; done
   for pid in "${BENCH_BUSY[@]}" "${BENCH_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+  # Processes that end by themselves once those above have ended (a session
+  # bus runner, which takes its bus down when its program exits); ended
+  # after two seconds if they did not.
+  for pid in "${BENCH_LATE[@]}"; do
+    bench_wait_for "! kill -0 $pid 2>/dev/null" 2 || kill -TERM "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
   rm -rf "$BENCH_TMP" "${BENCH_DIRS[@]}"
 }
 trap bench_cleanup EXIT
@@ -125,8 +133,33 @@ bench_start_sway() {
   export SWAY_DISPLAY
 }
 
+# Starts GNOME's compositor, mutter, headless on a virtual 1920x1080
+# monitor without Xwayland, on a session bus of its own (dbus-run-session),
+# rendering in software; a compositor that draws no window frames. Exports
+# MUTTER_DISPLAY, the socket's full path. Mutter's own id is the one ended
+# at exit: the bus runner then takes its bus down and exits.
+bench_start_mutter() {
+  local run pid
+  run=$(mktemp -d /tmp/torpedo-bench-mu.XXXXXX) && chmod 700 "$run"
+  BENCH_DIRS+=("$run")
+  # shellcheck disable=SC2016
+  env XDG_RUNTIME_DIR="$run" LIBGL_ALWAYS_SOFTWARE=1 dbus-run-session -- sh -c 'echo $$ >"$1/pid"; shift; exec "$@"' sh "$run" \
+    mutter --headless --wayland --no-x11 --virtual-monitor 1920x1080 --wayland-display=wayland-bench >/dev/null 2>&1 &
+  BENCH_LATE+=($!)
+  bench_wait_for "[ -s '$run/pid' ]" 10 && pid=$(cat "$run/pid") && BENCH_PIDS+=("$pid")
+  bench_wait_for "[ -S '$run/wayland-bench' ]" 15 || { echo "bench: mutter did not start" >&2; return 1; }
+  export MUTTER_DISPLAY=$run/wayland-bench
+}
+
 # The machine, for the record.
 bench_machine() {
-  printf 'machine: %s, nproc %s, %s, Qt %s\n' "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')" \
-    "$(nproc)" "$(uname -sr)" "$(pkg-config --modversion Qt6Core 2>/dev/null || echo '?')"
+  printf 'machine: %s, nproc %s, %s, %s, Qt %s\n' "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')" \
+    "$(nproc)" "$(uname -sr)" "$(. /etc/os-release 2>/dev/null && echo "${PRETTY_NAME:-?}")" \
+    "$(pkg-config --modversion Qt6Core 2>/dev/null || echo '?')"
+}
+
+# The time and the machine's load averages (1, 5, 15 minutes), for the
+# record: the machine is shared, and its load is part of every figure.
+bench_load() {
+  printf '%s: %s, load average %s\n' "${1:-now}" "$(date -u '+%Y-%m-%d %H:%M UTC')" "$(cut -d' ' -f1-3 /proc/loadavg)"
 }

@@ -17,24 +17,31 @@ rm -rf "$BENCH_TMP"
 GAME=$(bench_game "$BUILD" "${2:-}")
 
 bench_machine
+bench_load start
 echo
 echo "== Start-up and memory against the floors (X11) =="
 "$HERE/startup.sh" "$BUILD" "$GAME"
+bench_load
 echo
 echo "== CPU in play against the floor =="
 "$HERE/cpu.sh" "$BUILD" "$GAME"
+bench_load
 echo
 echo "== Wayland against X11 =="
 "$HERE/wayland.sh" "$BUILD" "$GAME"
+bench_load
 echo
 echo "== Hostile ship pictures =="
 "$HERE/hostile_sprites.sh" "$BUILD" "$GAME"
+bench_load
 echo
 echo "== Timer fidelity =="
 "$HERE/fidelity.sh" "$BUILD"
+bench_load
 echo
 echo "== Idle =="
 "$HERE/idle.sh" "$BUILD" "$GAME"
+bench_load
 echo
 echo "== Handlers alone against their floors (offscreen, without the paint) =="
 # On a screen as large as a desktop's, so that the window keeps its bounds
@@ -44,3 +51,4 @@ screen=$(mktemp --suffix=.json)
 echo '{"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}' >"$screen"
 QT_QPA_PLATFORM="offscreen:configfile=$screen" "$BUILD/bench/handler_bench" --benchmark_color=false 2>/dev/null
 rm -f "$screen"
+bench_load end

@@ -3,14 +3,17 @@
 # its first paint and peak and steady resident memory one second later
 # (first_pixel --stamp: this tool cannot read a Wayland screen, so every
 # start-up here, X11's too, is the program's own report, on the same clock
-# as its exec), under Xvfb + openbox, under Weston's headless backend (no
-# server-side frames: Qt draws the frame) and under sway's headless backend
-# (the compositor draws frames). Both compositors render in software.
-# BENCH_RUNS rounds (11) of the three, in turning order; ratios within a
-# round.
+# as its exec), under Xvfb + openbox, under Weston's headless backend and
+# under GNOME's compositor, mutter, headless (neither draws window frames:
+# Qt draws the frame), and under sway's headless backend (the compositor
+# draws frames). The compositors render in software. And whether the game
+# maps a GPU driver under each. BENCH_RUNS rounds (11) of them all, in
+# turning order; ratios within a round. A compositor that is not installed
+# is left out, and said so.
 #
 #   bench/wayland.sh <build dir> [game binary]
 source "$(dirname "$0")/lib.sh"
+missing=()
 BUILD=$(cd "${1:?usage: wayland.sh <build dir> [game binary]}" && pwd)
 GAME=$(bench_game "$BUILD" "${2:-}")
 RUNS=${BENCH_RUNS:-11}
@@ -18,18 +21,30 @@ PROBE=$BUILD/bench/first_pixel
 
 bench_start_display --wm || exit 1
 bench_start_weston || exit 1
-have_sway=0
-if command -v sway >/dev/null && bench_start_sway; then have_sway=1; fi
+names=(x11 weston)
+if ! command -v mutter >/dev/null; then
+  missing+=(mutter)
+elif bench_start_mutter; then
+  names+=(mutter)
+else
+  exit 1
+fi
+if ! command -v sway >/dev/null; then
+  missing+=(sway)
+elif bench_start_sway; then
+  names+=(sway)
+else
+  exit 1
+fi
 sleep 1
 export XDG_RUNTIME_DIR=$BENCH_TMP/run
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
-names=(x11 weston)
-[ $have_sway = 1 ] && names+=(sway)
 environment() {  # environment <name>: the window system's variables
   case $1 in
     x11) echo "QT_QPA_PLATFORM=xcb DISPLAY=$DISPLAY" ;;
     weston) echo "QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=$WESTON_DISPLAY" ;;
+    mutter) echo "QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=$MUTTER_DISPLAY" ;;
     sway) echo "QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=$SWAY_DISPLAY" ;;
   esac
 }
@@ -44,6 +59,7 @@ measure() {  # measure <name>: "<ms> <peak kB> <steady kB> <CPU ms>"
   exit 1
 }
 
+started=$(bench_load start)
 n=${#names[@]}
 for ((r = 0; r < RUNS; r++)); do
   for ((k = 0; k < n; k++)); do
@@ -54,29 +70,40 @@ done
 
 column() { sort -n "$BENCH_TMP/$1" | awk -v f=$(($2 + 1)) '{ print $f }'; }
 ratio() { paste <(column "$1" "$3") <(column "$2" "$3") | awk '{ printf "%.4f\n", $1 / $2 }'; }
-gpu() {  # gpu <name>: whether the game maps a GPU driver there
-  local pid found
-  (cd "$BENCH_ASSETS" && exec env $(environment "$1") "$GAME") >/dev/null 2>&1 &
+# gpu <name>: the GPU driver libraries the game has mapped there one second
+# after its first paint ("none", or "no first paint" when it never painted).
+gpu() {
+  local pid found err=$BENCH_TMP/gpu.$1
+  # shellcheck disable=SC2046
+  (cd "$BENCH_ASSETS" && exec env $(environment "$1") TORPEDO_REPORT_FIRST_PAINT=1 "$GAME") >/dev/null 2>"$err" &
   pid=$!
   BENCH_PIDS+=($pid)
-  sleep 2
-  found=$(grep -o -E 'libEGL_mesa[^ ]*|libLLVM[^ ]*|[a-z0-9_]*_dri\.so' "/proc/$pid/maps" 2>/dev/null | sort -u | paste -sd' ' -)
+  if bench_wait_for "grep -q first-paint-monotonic-ns '$err'" 10; then
+    sleep 1
+    found=$(grep -o -E 'libEGL_mesa[^ ]*|libLLVM[^ ]*|libgallium[^ ]*|[a-z0-9_]*_dri\.so' "/proc/$pid/maps" 2>/dev/null | sort -u | paste -sd' ' -)
+    found=${found:-none}
+  else
+    found="no first paint"
+  fi
   kill -TERM $pid 2>/dev/null
   wait $pid 2>/dev/null
-  echo "${found:-none}"
+  echo "$found"
 }
 
 echo "The game under Wayland and X11: $RUNS rounds, turning order; median (min-max)"
 echo "  game: $GAME"
+echo "  $started; $(bench_load end)"
 printf '  %-10s %-24s %-24s %-24s %s\n' "" "first paint (ms)" "peak memory (kB)" "steady memory (kB)" "GPU driver mapped"
 for name in "${names[@]}"; do
   printf '  %-10s %-24s %-24s %-24s %s\n' "$name" "$(column "$name" 1 | bench_spread %.1f)" \
     "$(column "$name" 2 | bench_spread %.0f)" "$(column "$name" 3 | bench_spread %.0f)" "$(gpu "$name")"
 done
-echo "  ratios to X11 within a round, median (min-max); goals: memory <= 1.10, start-up <= 1.00"
+echo "  ratios to X11 within a round, median (min-max) [q1-q3]; goals: memory <= 1.10, start-up <= 1.00"
+quartiles() { bench_stats | awk '{ printf "%.3f-%.3f", $2, $3 }'; }
 for name in "${names[@]:1}"; do
-  printf '    %-8s first paint %s   peak memory %s   steady memory %s\n' "$name" \
-    "$(ratio "$name" x11 1 | bench_spread %.3f)" "$(ratio "$name" x11 2 | bench_spread %.3f)" \
+  printf '    %-8s first paint %s [%s]   peak memory %s [%s]   steady memory %s\n' "$name" \
+    "$(ratio "$name" x11 1 | bench_spread %.3f)" "$(ratio "$name" x11 1 | quartiles)" \
+    "$(ratio "$name" x11 2 | bench_spread %.3f)" "$(ratio "$name" x11 2 | quartiles)" \
     "$(ratio "$name" x11 3 | bench_spread %.3f)"
 done
-[ $have_sway = 1 ] || echo "  (sway is not installed: no figures with server-side frames)"
+for name in "${missing[@]}"; do echo "  ($name is not installed: no figures under it)"; done
