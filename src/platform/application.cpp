@@ -1,6 +1,9 @@
 #include "platform/application.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QFileInfo>
@@ -14,6 +17,13 @@
 #include "platform/qt_bridge.h"
 #include "platform/report_text.h"
 #include "platform/wayland.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define TORPEDO_LEAK_CHECK() __lsan_do_leak_check()
+#else
+#define TORPEDO_LEAK_CHECK() static_cast<void>(0)
+#endif
 
 namespace platform {
 
@@ -92,6 +102,19 @@ void TApplication::Run() {
   }
   d_->terminated = true;
   while (!d_->forms.empty()) DestroyForm(d_->forms.back());
+  // Qt 6.4's Wayland plugin can wait for ever in its display's destructor
+  // when the window was closed from inside an event dispatch: the main
+  // thread waits for its frame-callback thread, which is stuck in a read the
+  // main queue prepared and then neither read nor cancelled. Our own objects
+  // are all gone by now (FormDestroy has run, the sprites are freed): there,
+  // the process ends here, with its output flushed (and, in a sanitizer
+  // build, its leaks checked first), instead of in Qt's clean-up.
+  if (d_->ownedQt && QGuiApplication::platformName() == QLatin1String("wayland") &&
+      QtWaylandExitMayHang(qVersion())) {
+    std::fflush(nullptr);
+    TORPEDO_LEAK_CHECK();
+    _exit(0);
+  }
 }
 
 void TApplication::Terminate() {
