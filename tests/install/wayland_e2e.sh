@@ -33,9 +33,10 @@ for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { e2e_log "missing tool: $tool (scripts/install-deps)"; exit 2; }
 done
 
-# The compositor's output, a window as large as the X screen.
+# The compositor's output, a window at the X screen's top left, with a
+# strip of the screen below it where the pointer rests outside it.
 OUT_W=1280 OUT_H=1024
-E2E_SCREEN=${OUT_W}x$OUT_H
+E2E_SCREEN=${OUT_W}x$((OUT_H + 40))
 e2e_start_display
 
 # A private runtime folder (0700, as the compositors and Qt want it) with a
@@ -105,7 +106,17 @@ sea() {  # the sea's box on the screen in SEA_L, SEA_T, SEA_R, SEA_B
   # too: the sea's top is looked for right of it.
   read -r _ SEA_T _ _ _ < <(e2e_colour_box "$E2E_SEA" $((SEA_L + 40)) 0 "$SEA_R" $OUT_H)
 }
-timeout 10 xdotool mousemove $((OUT_W - 4)) $((OUT_H - 4)) || e2e_fail "could not move the pointer"
+# The pointer rests below the compositor's window, out of its picture,
+# between clicks; while keys are typed it is over the window's bottom right
+# corner, away from the game (with no window manager, the X keyboard's
+# focus is the window under the pointer). It comes in from outside each
+# time: nested Weston, started with the pointer already over its window,
+# has been seen to pass no pointer event at all to its clients (3 runs in
+# 18, from the game's protocol log) until the pointer entered its window
+# anew.
+park() { timeout 10 xdotool mousemove $((OUT_W / 2)) $((OUT_H + 20)) || e2e_fail "could not move the pointer"; }
+hover() { park && sleep 0.2 && timeout 10 xdotool mousemove $((OUT_W - 4)) $((OUT_H - 4)) && sleep 0.2 || e2e_fail "could not move the pointer"; }
+hover
 e2e_wait_until 30 "the sea on the screen" sea
 
 # A few seconds of running, with nothing started: no crash, no output.
@@ -182,15 +193,12 @@ e2e_check "a close box at the right of the title bar ($cl $ct $cr $cb)" eval '[ 
 close_x=$(((cl + cr) / 2)) close_y=$((t - band + (ct + cb) / 2 - 1))
 e2e_log "close box at $close_x,$close_y"
 
-# The compositor draws the pointer into its picture: it rests in the
-# screen's corner, away from the window, between clicks. The compositor's
-# window has the X keyboard's focus while the pointer is over it.
-park() { timeout 10 xdotool mousemove $((OUT_W - 4)) $((OUT_H - 4)) || e2e_fail "could not move the pointer"; }
-key() { timeout 10 xdotool key --delay 80 "$@" || e2e_fail "could not type $*"; }
+key() { hover && timeout 10 xdotool key --delay 80 "$@" || e2e_fail "could not type $*"; }
 # A move a pixel beside the target first: mutter, nested, has been seen not
 # to pass a single move on before the click that follows it.
 click() {
-  timeout 10 xdotool mousemove $(($1 + 1)) "$2" && sleep 0.2 && timeout 10 xdotool mousemove "$1" "$2" &&
+  park && sleep 0.2 &&
+    timeout 10 xdotool mousemove $(($1 + 1)) "$2" && sleep 0.2 && timeout 10 xdotool mousemove "$1" "$2" &&
     sleep 0.3 && timeout 10 xdotool click 1 || e2e_fail "could not click at $1,$2"
 }
 
