@@ -103,18 +103,31 @@ e2e_focus "$win"
 
 # --- A trial shot before any round: the torpedo's real speed and the delay ---
 # from a key press to its first step, as this machine shows them.
+# The captures come in quick batches of four, each examined only after its
+# batch: looking at a capture costs more than taking it, and on a busy
+# machine a torpedo looked for after each capture was seen twice only.
 t_fire=$(now)
 timeout 10 xdotool key Up
 flight=$E2E_TMP/flight.txt
 : >"$flight"
 deadline=$((SECONDS + 10))
-while [ $SECONDS -lt $deadline ]; do
-  snap_at
-  if torpedo_at; then
-    echo "$SNAP_T $((base_y - TY))" >>"$flight"
-  elif [ -s "$flight" ]; then
-    break
-  fi
+landed=0
+while [ $SECONDS -lt $deadline ] && [ $landed -eq 0 ]; do
+  batch=()
+  for _ in 1 2 3 4; do
+    snap_at
+    batch+=("$SNAP_T $SNAP_FILE $SNAP_W $SNAP_H")
+  done
+  for shot in "${batch[@]}"; do
+    read -r t file w h <<<"$shot"
+    e2e_use_snap "$file $w $h"
+    if torpedo_at; then
+      echo "$t $((base_y - TY))" >>"$flight"
+    elif [ -s "$flight" ]; then
+      landed=1
+      break
+    fi
+  done
 done
 e2e_check "the trial torpedo was seen in flight ($(wc -l <"$flight") times)" \
   [ "$(wc -l <"$flight")" -ge 3 ]
