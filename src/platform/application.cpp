@@ -18,13 +18,6 @@
 #include "platform/report_text.h"
 #include "platform/wayland.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#define TORPEDO_LEAK_CHECK() __lsan_do_leak_check()
-#else
-#define TORPEDO_LEAK_CHECK() static_cast<void>(0)
-#endif
-
 namespace platform {
 
 TApplication* Application = nullptr;
@@ -107,12 +100,13 @@ void TApplication::Run() {
   // thread waits for its frame-callback thread, which is stuck in a read the
   // main queue prepared and then neither read nor cancelled. Our own objects
   // are all gone by now (FormDestroy has run, the sprites are freed): there,
-  // the process ends here, with its output flushed (and, in a sanitizer
-  // build, its leaks checked first), instead of in Qt's clean-up.
+  // the process ends here, with its output flushed, instead of in Qt's
+  // clean-up. (So a sanitizer build checks for leaks at exit under X11 and
+  // under later Qt only: with Qt still alive, the libraries it would shut
+  // down, fontconfig among them, hold memory the leak checker cannot see.)
   if (d_->ownedQt && QGuiApplication::platformName() == QLatin1String("wayland") &&
       QtWaylandExitMayHang(qVersion())) {
     std::fflush(nullptr);
-    TORPEDO_LEAK_CHECK();
     _exit(0);
   }
 }
