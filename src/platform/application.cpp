@@ -95,17 +95,18 @@ void TApplication::Run() {
   }
   d_->terminated = true;
   while (!d_->forms.empty()) DestroyForm(d_->forms.back());
-  // Qt 6.4's Wayland plugin can wait for ever in its display's destructor
-  // when the window was closed from inside an event dispatch: the main
-  // thread waits for its frame-callback thread, which is stuck in a read the
-  // main queue prepared and then neither read nor cancelled. Our own objects
+  // Qt's Wayland plugin can wait for ever in its clean-up after the window
+  // was closed from inside an event dispatch (seen with Qt 6.4.2, where the
+  // main thread waits in the display's destructor for its frame-callback
+  // thread, stuck in a read the main queue prepared and then neither read
+  // nor cancelled, and with Qt 6.8.2, the window gone and the process
+  // still there after the close box under Weston). Our own objects
   // are all gone by now (FormDestroy has run, the sprites are freed): there,
   // the process ends here, with its output flushed, instead of in Qt's
-  // clean-up. (So a sanitizer build checks for leaks at exit under X11 and
-  // under later Qt only: with Qt still alive, the libraries it would shut
-  // down, fontconfig among them, hold memory the leak checker cannot see.)
-  if (d_->ownedQt && QGuiApplication::platformName() == QLatin1String("wayland") &&
-      QtWaylandExitMayHang(qVersion())) {
+  // clean-up. (So a sanitizer build checks for leaks at exit under X11
+  // only: with Qt still alive, the libraries it would shut down, fontconfig
+  // among them, hold memory the leak checker cannot see.)
+  if (d_->ownedQt && QGuiApplication::platformName() == QLatin1String("wayland")) {
     std::fflush(nullptr);
     _exit(0);
   }

@@ -101,7 +101,6 @@ bool QtChoosesWayland(int argc, char** argv) {
 
 bool QtFramesLoadTheGpuStack(const char* qtVersion) { return Qt6Before(qtVersion, 8); }
 
-bool QtWaylandExitMayHang(const char* qtVersion) { return Qt6Before(qtVersion, 8); }
 
 void LeaveWindowFramesToTheCompositor(int argc, char** argv) {
   if (!QtFramesLoadTheGpuStack(qVersion())) return;

@@ -27,10 +27,4 @@ bool QtChoosesWayland(int argc, char** argv);
 /// window.
 bool QtFramesLoadTheGpuStack(const char* qtVersion);
 
-/// Whether Qt of that version ("6.4.2") may hang for ever when it shuts its
-/// Wayland connection down after the window was closed from an event
-/// dispatch (seen with 6.4.2, with a bare Qt window too; not seen with
-/// 6.8.2).
-bool QtWaylandExitMayHang(const char* qtVersion);
-
 }  // namespace platform

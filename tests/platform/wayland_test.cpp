@@ -71,10 +71,4 @@ TEST(QtFramesLoadTheGpuStack, OnlyBeforeQt68) {
   EXPECT_FALSE(platform::QtFramesLoadTheGpuStack(nullptr));
 }
 
-TEST(QtWaylandExitMayHang, OnlyBeforeQt68) {
-  EXPECT_TRUE(platform::QtWaylandExitMayHang("6.4.2"));
-  EXPECT_FALSE(platform::QtWaylandExitMayHang("6.8.2"));
-  EXPECT_FALSE(platform::QtWaylandExitMayHang(nullptr));
-}
-
 }  // namespace
