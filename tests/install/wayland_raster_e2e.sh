@@ -90,9 +90,22 @@ ship_seen() {
 }
 timeout 10 wtype -s 700 -k Return || e2e_fail "could not type Enter"
 e2e_wait_until 10 "a ship in the sky after Enter" ship_seen
+# The torpedo is in the sky for about two and a half seconds: the screen
+# is taken four times in a row and only then looked at, as looking costs
+# more than taking, and on a busy machine (a sanitizer build beside other
+# tests) one look after each capture has missed the whole flight. The
+# window stays where the sea was found.
 torpedo_seen() {
-  sea || return 1
-  [ "$(e2e_box_where "$E2E_TORPEDO_GOLD" "$SEA_L" "$SEA_T" "$SEA_R" "$sky")" != none ]
+  local i
+  e2e_game_running || e2e_fail "the game ended"
+  for i in 1 2 3 4; do timeout 10 grim "$E2E_TMP/flight$i.png" 2>/dev/null || return 1; done
+  for i in 1 2 3 4; do
+    SNAP_FILE=$E2E_TMP/flight$i.rgb
+    convert "$E2E_TMP/flight$i.png" -depth 8 "rgb:$SNAP_FILE" || return 1
+    [ "$(stat -c %s "$SNAP_FILE")" -eq $((SNAP_W * SNAP_H * 3)) ] || return 1
+    [ "$(e2e_box_where "$E2E_TORPEDO_GOLD" "$SEA_L" "$SEA_T" "$SEA_R" "$sky")" != none ] && return 0
+  done
+  return 1
 }
 timeout 10 wtype -s 700 -k Up || e2e_fail "could not type Up"
 e2e_wait_until 10 "a torpedo in flight after Up" torpedo_seen
