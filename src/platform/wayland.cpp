@@ -71,14 +71,6 @@ bool Set(const char* name) {
   return value && *value;
 }
 
-/// Whether a Qt version ("6.4.2") is a Qt 6 older than 6.<minor>.
-bool Qt6Before(const char* qtVersion, int minor) {
-  int major = 0;
-  int ours = 0;
-  if (!qtVersion || std::sscanf(qtVersion, "%d.%d", &major, &ours) != 2) return false;
-  return major == 6 && ours < minor;
-}
-
 }  // namespace
 
 bool QtChoosesWayland(int argc, char** argv) {
@@ -99,8 +91,12 @@ bool QtChoosesWayland(int argc, char** argv) {
   return first.rfind("wayland", 0) == 0;
 }
 
-bool QtFramesLoadTheGpuStack(const char* qtVersion) { return Qt6Before(qtVersion, 8); }
-
+bool QtFramesLoadTheGpuStack(const char* qtVersion) {
+  int major = 0;
+  int minor = 0;
+  if (!qtVersion || std::sscanf(qtVersion, "%d.%d", &major, &minor) != 2) return false;
+  return major == 6 && minor < 8;
+}
 
 void LeaveWindowFramesToTheCompositor(int argc, char** argv) {
   if (!QtFramesLoadTheGpuStack(qVersion())) return;
