@@ -43,7 +43,7 @@ bench: deps
 
 # `make test` again on a clean Debian 13 (trixie): in a root made with
 # debootstrap (kept in /var/cache/torpedo between runs), from a copy of this
-# checkout and ../shared, as an ordinary user with sudo. Needs root or sudo.
+# checkout, as an ordinary user with sudo. Needs root or sudo.
 # DEBIAN13_TARGETS names other make targets to run there instead.
 DEBIAN13_TARGETS ?= test
 test-debian13:

@@ -3,8 +3,8 @@
 # Debian 13 one made with debootstrap, with the project's dependencies
 # installed in it), so that the same benchmarks can be taken on another
 # release from the same checkout: copies the tree (without build/ and
-# .git) to <root>/root/torpedo and ../shared to <root>/root/shared, then
-# runs the command there in a mount and process namespace of its own, with
+# .git) to <root>/root/torpedo, then runs the command there in a mount
+# and process namespace of its own, with
 # /dev, /dev/shm, /proc, /sys and /run of its own; the mounts and every
 # process left inside end with the namespace. As root.
 #
@@ -23,15 +23,10 @@ HERE=$(cd "$(dirname "$0")/.." && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "in-root.sh: needs root (chroot, mounts)" >&2; exit 2; }
 [ -x "$ROOT/bin/bash" ] || { echo "in-root.sh: no bash in $ROOT" >&2; exit 2; }
 
-mkdir -p "$ROOT/root/torpedo" "$ROOT/root/shared"
+mkdir -p "$ROOT/root/torpedo"
 # The copy mirrors the tree: files gone here go there too, but not its build/.
 find "$ROOT/root/torpedo" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf {} +
 tar -C "$HERE" --exclude=./build --exclude=./.git -cf - . | tar -C "$ROOT/root/torpedo" -xf -
-if [ -d "$HERE/../shared" ]; then
-  rm -rf "$ROOT/root/shared"
-  mkdir -p "$ROOT/root/shared"
-  tar -C "$HERE/../shared" -cf - . | tar -C "$ROOT/root/shared" -xf -
-fi
 
 pass=()
 while IFS='=' read -r name _; do

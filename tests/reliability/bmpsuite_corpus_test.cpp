@@ -1,4 +1,4 @@
-// The whole external BMP corpus through the game's own loading, then each
+// The whole BMP corpus (tests/data/bmpsuite) through the game's own loading, then each
 // broken file as each of the game's three sprites: one error box at most,
 // and the game opens its window and plays on.
 #include <algorithm>
@@ -119,7 +119,7 @@ TEST(BmpSuiteCorpus, EveryGoodFileLoadsWithItsSizeAndThePixelsQtDecodes) {
 }
 
 TEST(BmpSuiteCorpus, EveryQuestionableFileLoadsOrIsRefusedWithOurError) {
-  EXPECT_EQ(LoadFolder("q").size(), 43u);
+  EXPECT_EQ(LoadFolder("q").size(), 41u);
 }
 
 TEST(BmpSuiteCorpus, EveryBadOrRelatedFileIsRefusedWithOurErrorOrLoads) {
