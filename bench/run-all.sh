@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Everything `make bench` prints: the machine; the whole program against
 # its floor programs (start-up and memory under X11, CPU in play, Wayland
-# against X11); timer fidelity; idle cost; and, last, the handlers alone
-# against their floors, a diagnosis without the paint.
+# against X11); timer fidelity; idle cost; the first beep; and, last, the
+# handlers alone against their floors, a diagnosis without the paint.
 #
 #   bench/run-all.sh <build dir> [game binary]
 #
@@ -41,6 +41,10 @@ bench_load
 echo
 echo "== Idle =="
 "$HERE/idle.sh" "$BUILD" "$GAME"
+bench_load
+echo
+echo "== First beep =="
+"$HERE/beep.sh" "$BUILD"
 bench_load
 echo
 echo "== Handlers alone against their floors (offscreen, without the paint) =="

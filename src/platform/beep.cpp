@@ -1,8 +1,6 @@
 #include "platform/beep.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <type_traits>
 
@@ -18,28 +16,22 @@ std::function<void(unsigned)>& BeepHook() {
   return hook;
 }
 
-/// Keeps the sound libraries' complaints off the terminal while it lives:
-/// with no sound server or sound card they write to the standard error.
-class QuietStandardError {
-public:
-  QuietStandardError() {
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null < 0) return;
-    saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (saved_ >= 0) ::dup2(null, STDERR_FILENO);
-    ::close(null);
-  }
-  ~QuietStandardError() {
-    if (saved_ < 0) return;
-    ::dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
-  }
-  QuietStandardError(const QuietStandardError&) = delete;
-  QuietStandardError& operator=(const QuietStandardError&) = delete;
+/// ALSA's error handler (alsa/error.h), declared here so that only the
+/// library is needed where it is installed, not its headers.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
 
-private:
-  int saved_ = -1;
-};
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+/// The sound library's ALSA output reports a missing sound card through
+/// ALSA's error handler, whose default writes to the standard error: ours
+/// drops those reports. ALSA is kept loaded, so the handler stays set for
+/// whenever the sound library opens it. Without ALSA there is nothing to do.
+void QuietAlsa() {
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (!alsa) return;
+  using SetHandler = int (*)(AlsaErrorHandler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(IgnoreAlsaError);
+}
 
 /// The sound library's entry points. It is loaded at the first beep, not
 /// with the program: most rounds end without a hit, and loading it (with
@@ -74,7 +66,6 @@ const SoundLibrary* LoadSoundLibrary() {
 /// null when no sound output could be opened, which is not retried.
 ca_context* SoundContext(const SoundLibrary& ca) {
   static ca_context* const context = [&ca]() -> ca_context* {
-    QuietStandardError quiet;
     ca_context* c = nullptr;
     if (ca.create(&c) != CA_SUCCESS) return nullptr;
     ca.changeProps(c, CA_PROP_APPLICATION_NAME, "torpedo", nullptr);
@@ -82,6 +73,7 @@ ca_context* SoundContext(const SoundLibrary& ca) {
     if (ca.setDriver(c, "pulse") == CA_SUCCESS && ca.open(c) == CA_SUCCESS) return c;
     ca.destroy(c);
     c = nullptr;
+    QuietAlsa();
     if (ca.create(&c) != CA_SUCCESS) return nullptr;
     ca.changeProps(c, CA_PROP_APPLICATION_NAME, "torpedo", nullptr);
     if (ca.open(c) == CA_SUCCESS) return c;
@@ -96,7 +88,6 @@ bool PlayBell() {
   if (!ca) return false;
   ca_context* c = SoundContext(*ca);
   if (!c) return false;
-  QuietStandardError quiet;
   // Playing is asynchronous: the call returns once the sound has started.
   return ca->play(c, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION, "Hit", nullptr) == CA_SUCCESS;
 }

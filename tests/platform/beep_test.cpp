@@ -1,13 +1,19 @@
 // The beep: the sound library is loaded at the first beep, not with the
 // program, and beeping prints nothing whether or not a sound output opens.
-// A program of its own, so that no other test has beeped before.
+// A program of its own, so that no other test has beeped before. The
+// sound library is sent to ALSA, whose default error handler prints a
+// paragraph when there is no sound card (as on a build machine); the beep
+// keeps it quiet without touching the process's standard error.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -44,8 +50,28 @@ std::string StandardErrorOf(F action) {
 }
 
 TEST(Beep, LoadsTheSoundLibraryAtTheFirstBeepAndPrintsNothing) {
+  ::setenv("CANBERRA_DRIVER", "alsa", 1);
   EXPECT_FALSE(SoundLibraryMapped()) << "the sound library came with the program";
-  EXPECT_EQ(StandardErrorOf([] { platform::MessageBeep(0); }), "");
+  // Another thread writes to the standard error all through the first beep
+  // (loading the library, opening its output, playing): every line of it
+  // arrives, and nothing else does.
+  int lines = 0;
+  const std::string first = StandardErrorOf([&lines] {
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+      while (!done) {
+        if (::write(STDERR_FILENO, "w\n", 2) == 2) ++lines;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+    });
+    platform::MessageBeep(0);
+    done = true;
+    writer.join();
+  });
+  std::string expected;
+  for (int i = 0; i < lines; ++i) expected += "w\n";
+  EXPECT_GT(lines, 0);
+  EXPECT_EQ(first, expected);
   EXPECT_TRUE(SoundLibraryMapped()) << "the first beep did not load the sound library";
   // The second beep reuses what the first one opened (or its failure).
   EXPECT_EQ(StandardErrorOf([] { platform::MessageBeep(0x30); }), "");
