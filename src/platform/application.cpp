@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 
+#include "platform/display.h"
 #include "platform/exceptions.h"
 #include "platform/form.h"
 #include "platform/qt_bridge.h"
@@ -53,6 +54,7 @@ struct TApplication::Impl {
 
 TApplication::TApplication(int& argc, char** argv) : d_(std::make_unique<Impl>()) {
   if (!QApplication::instance()) {
+    RequireADisplay(argc, argv);
     LeaveWindowFramesToTheCompositor(argc, argv);
     // Qt 6.8's Wayland text input warns on stderr when the compositor's
     // "keyboard left" comes for a window already gone, as mutter's does
@@ -60,6 +62,7 @@ TApplication::TApplication(int& argc, char** argv) : d_(std::make_unique<Impl>()
     // own QT_LOGGING_RULES still win over this.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.wayland.textinput.warning=false"));
     d_->ownedQt = std::make_unique<QApplication>(argc, argv);
+    DisplayReached();
   }
   Application = this;
 }

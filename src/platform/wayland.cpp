@@ -12,6 +12,8 @@
 
 #include <QtGlobal>
 
+#include "platform/display.h"
+
 namespace platform {
 namespace {
 
@@ -74,13 +76,7 @@ bool Set(const char* name) {
 }  // namespace
 
 bool QtChoosesWayland(int argc, char** argv) {
-  std::string names;
-  // "-platform NAME" on the command line first, as Qt reads it (with one
-  // dash or two), then Qt's variable.
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) names = argv[i + 1];
-  }
-  if (names.empty() && Set("QT_QPA_PLATFORM")) names = std::getenv("QT_QPA_PLATFORM");
+  const std::string names = QtPlatformNames(argc, argv);
   // Qt's own choice: Wayland first wherever there is a Wayland session.
   if (names.empty()) {
     const char* session = std::getenv("XDG_SESSION_TYPE");
