@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <vector>
 
 #include <fcntl.h>
@@ -41,11 +42,19 @@ std::string SystemReason(int error) {
   return reason;
 }
 
-[[noreturn]] void CannotOpen(const std::string& fileName, int error) {
+/// The file's full path, as the player would look for it.
+std::string FullPath(const std::string& fileName) {
   std::error_code ec;
   std::string full = std::filesystem::absolute(fileName, ec).lexically_normal().string();
-  if (ec) full = fileName;
-  throw EFOpenError(Format("Cannot open file \"%s\". %s", {full, SystemReason(error)}));
+  return ec ? fileName : full;
+}
+
+[[noreturn]] void CannotOpen(const std::string& fileName, int error) {
+  throw EFOpenError(Format("Cannot open file \"%s\". %s", {FullPath(fileName), SystemReason(error)}));
+}
+
+[[noreturn]] void NotEnoughMemory(const std::string& fileName) {
+  throw EOutOfMemory(Format("Not enough memory to load file \"%s\"", {FullPath(fileName)}));
 }
 
 /// A source that is not a plain file (a pipe, a device) has this long in
@@ -62,6 +71,9 @@ int ReadPicture(int fd, bool plainFile, std::vector<std::uint8_t>& bytes) {
     const std::int64_t need = BitmapBytesToRead(bytes);
     const auto have = static_cast<std::int64_t>(bytes.size());
     if (have >= need) return 0;
+    // The buffer is sized for what the header says the picture needs (the
+    // header's own bytes first), not grown step by step.
+    if (bytes.capacity() < static_cast<std::size_t>(need)) bytes.reserve(static_cast<std::size_t>(need));
     const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(need - have, 1 << 20));
     bytes.resize(bytes.size() + want);
     const ssize_t got = read(fd, bytes.data() + have, want);
@@ -95,12 +107,24 @@ void TBitmap::LoadFromFile(const std::string& fileName) {
     close(fd);
     throw EInvalidGraphic("Bitmap image is not valid");
   }
-  const int readError = ReadPicture(fd, plainFile, bytes);
+  int readError = 0;
+  try {
+    readError = ReadPicture(fd, plainFile, bytes);
+  } catch (const std::bad_alloc&) {
+    close(fd);
+    std::vector<std::uint8_t>().swap(bytes);  // the report needs a little memory
+    NotEnoughMemory(fileName);
+  }
   close(fd);
   // A directory opens but cannot be read: report it as a file that cannot
   // be opened, with the system's reason.
   if (readError) CannotOpen(fileName, readError);
-  LoadFromBytes(bytes);
+  try {
+    LoadFromBytes(bytes);
+  } catch (const std::bad_alloc&) {
+    std::vector<std::uint8_t>().swap(bytes);
+    NotEnoughMemory(fileName);
+  }
 }
 
 void TBitmap::LoadFromBytes(std::span<const std::uint8_t> bytes) {
@@ -132,11 +156,20 @@ void TBitmap::LoadFromBytes(std::span<const std::uint8_t> bytes) {
                          (header.compression == 2 && header.bitCount == 4);
   if (runLength) {
     image = QImage(header.width, header.height, QImage::Format_Indexed8);
+    if (image.isNull()) throw std::bad_alloc();
     image.fill(0);
   }
-  if (!reader.read(&image) || image.isNull()) throw EInvalidGraphic("Bitmap image is not valid");
+  if (!reader.read(&image) || image.isNull()) {
+    // Qt gives no image, without saying why, also when it could not get the
+    // memory for one: where a picture of the header's size cannot be had
+    // either, memory is what failed, not the file.
+    if (QImage(header.width, header.height, QImage::Format_RGB32).isNull()) throw std::bad_alloc();
+    throw EInvalidGraphic("Bitmap image is not valid");
+  }
   // Sprites are copied opaquely: keep colour only.
-  d_->image = image.convertToFormat(QImage::Format_RGB32);
+  QImage opaque = image.convertToFormat(QImage::Format_RGB32);
+  if (opaque.isNull()) throw std::bad_alloc();
+  d_->image = std::move(opaque);
 }
 
 const QImage& ImageOf(const TBitmap& bitmap) { return bitmap.impl()->image; }

@@ -54,6 +54,12 @@ public:
   using Exception::Exception;
 };
 
+/// There was not enough memory for what was asked (a picture to load).
+class EOutOfMemory : public Exception {
+public:
+  using Exception::Exception;
+};
+
 /// A text is not a number of the form asked for.
 class EConvertError : public Exception {
 public:
