@@ -21,6 +21,15 @@ constexpr char16_t kSymbolForNewline = 0x2424;
 /// Runs of more characters than this without a blank may break anywhere.
 constexpr int kLongestUnbrokenRun = 40;
 
+/// The characters that steer the direction of the text around them.
+bool IsDirectionalControl(char16_t u) {
+  return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+/// The text with every character that would hide, break or reorder what
+/// follows it shown instead: a control character as its picture (NUL as
+/// U+2400), a line or paragraph separator as U+2424, a direction control
+/// as its code point ("<U+202E>").
 QString Visible(const QString& text) {
   QString shown;
   shown.reserve(text.size());
@@ -32,32 +41,30 @@ QString Visible(const QString& text) {
       shown += QChar(char16_t(0x2421));
     else if (u == 0x85 || u == 0x2028 || u == 0x2029)
       shown += QChar(kSymbolForNewline);
+    else if (IsDirectionalControl(u))
+      shown += QStringLiteral("<U+%1>").arg(QString::number(u, 16).toUpper().rightJustified(4, u'0'));
     else
       shown += c;
   }
   return shown;
 }
 
-bool IsIsolateInitiator(char16_t u) { return u >= 0x2066 && u <= 0x2068; }
-
-/// The text between isolate marks that no character of it can escape: one
-/// more opening for each closing it has no opening for, one more closing
-/// for each opening it leaves open.
-QString Isolated(const QString& text) {
-  int open = 0;
-  int unmatchedClosings = 0;
-  for (const QChar c : text) {
-    if (IsIsolateInitiator(c.unicode())) {
-      ++open;
-    } else if (c.unicode() == kPopDirectionalIsolate) {
-      if (open > 0)
-        --open;
-      else
-        ++unmatchedClosings;
-    }
+/// An inserted text (shown visibly, so with no direction controls of its
+/// own) with each part between its slashes isolated: each folder's name
+/// reads in its own direction, and the names and slashes stand in the
+/// path's order within the sentence's left-to-right line.
+QString IsolatedParts(const QString& text) {
+  QString shown;
+  bool first = true;
+  for (const QStringView part : QStringView(text).split(u'/')) {
+    if (!first) shown += u'/';
+    first = false;
+    if (part.isEmpty()) continue;
+    shown += QChar(kFirstStrongIsolate);
+    shown += part;
+    shown += QChar(kPopDirectionalIsolate);
   }
-  return QString(1 + unmatchedClosings, QChar(kFirstStrongIsolate)) + text +
-         QString(1 + open, QChar(kPopDirectionalIsolate));
+  return shown;
 }
 
 QString Breakable(const QString& text) {
@@ -99,7 +106,7 @@ bool HasDirectionalText(const QString& text) {
 QString ReportBoxText(const FormattedMessage& message) {
   const std::string& text = message.text;
   // Text that runs left to right anyway is shown without marks.
-  if (!HasDirectionalText(QString::fromStdString(text))) return Breakable(Visible(QString::fromStdString(text)));
+  if (const QString plain = Visible(QString::fromStdString(text)); !HasDirectionalText(plain)) return Breakable(plain);
   QString shown(QChar{kLeftToRightMark});
   std::size_t at = 0;
   const auto fixed = [&](std::size_t end) {
@@ -108,7 +115,7 @@ QString ReportBoxText(const FormattedMessage& message) {
   for (const FormattedMessage::Span& span : message.inserted) {
     if (span.offset < at || span.offset + span.length > text.size()) continue;
     fixed(span.offset);
-    shown += Isolated(Visible(QString::fromUtf8(text.data() + span.offset, static_cast<qsizetype>(span.length))));
+    shown += IsolatedParts(Visible(QString::fromUtf8(text.data() + span.offset, static_cast<qsizetype>(span.length))));
     at = span.offset + span.length;
   }
   fixed(text.size());

@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QScreen>
 #include <QTextLayout>
 #include <QTimer>
@@ -287,22 +289,27 @@ TEST(ErrorReportText, PlainTextIsShownAsItIs) {
             QStringLiteral("Cannot open file \"/home/a/krug.bmp\". No such file or directory."));
 }
 
-// Right-to-left text and direction controls in the entry stay in the
-// entry: the sentence reads left to right around it, whatever it holds.
+// Right-to-left text in the entry stays in the entry, and direction
+// controls in it are shown as their code points, never obeyed: the
+// sentence reads left to right around it, whatever it holds.
 TEST(ErrorReportText, RightToLeftTextAndOverridesInTheEntryCannotReorderTheSentence) {
-  const char* const entries[] = {
-      "\u05E9\u05DC\u05D5\u05DD",                    // Hebrew
-      "\u0645\u0631\u062D\u0628\u0627 \u0661\u0662",  // Arabic, with Arabic digits
-      "\u202E12345",                                  // a right-to-left override
-      "\u202B\u05D0",                                 // an embedding, never closed
-      "1\u2069\u202E2",                               // a closing isolate of its own, then an override
-      "\u2067\u05D0\u2067",                           // isolates it leaves open
+  struct Entry {
+    const char* typed;
+    const char16_t* shown;  // the entry as the box shows it, without its marks
   };
-  for (const char* entry : entries) {
-    SCOPED_TRACE(entry);
-    const QString shown = Shown("'%s' is not a valid integer value", {entry});
-    EXPECT_EQ(WithoutMarks(shown), WithoutMarks(QStringLiteral("'%1' is not a valid integer value.").arg(QString::fromUtf8(entry))));
-    EXPECT_TRUE(shown.contains(QString::fromUtf8(entry))) << "the entry is shown as it was entered";
+  const Entry entries[] = {
+      {"\u05E9\u05DC\u05D5\u05DD", u"\u05E9\u05DC\u05D5\u05DD"},                      // Hebrew
+      {"\u0645\u0631\u062D\u0628\u0627 \u0661\u0662", u"\u0645\u0631\u062D\u0628\u0627 \u0661\u0662"},  // Arabic, Arabic digits
+      {"\u202E12345", u"<U+202E>12345"},                                      // a right-to-left override
+      {"\u202B\u05D0", u"<U+202B>\u05D0"},                                    // an embedding, never closed
+      {"1\u2069\u202E2", u"1<U+2069><U+202E>2"},                               // a closing isolate, then an override
+      {"\u2067\u05D0\u2067", u"<U+2067>\u05D0<U+2067>"},                       // isolates it leaves open
+      {"\u200F\u061C\u200E", u"<U+200F><U+061C><U+200E>"},                     // marks
+  };
+  for (const Entry& entry : entries) {
+    SCOPED_TRACE(entry.typed);
+    const QString shown = Shown("'%s' is not a valid integer value", {entry.typed});
+    EXPECT_EQ(WithoutMarks(shown), u"'" + std::u16string(entry.shown) + u"' is not a valid integer value.");
     const Layout layout(shown);
     const qsizetype quote = shown.indexOf(u'\'');
     const qsizetype is = shown.indexOf(QStringLiteral("is not"));
@@ -312,13 +319,116 @@ TEST(ErrorReportText, RightToLeftTextAndOverridesInTheEntryCannotReorderTheSente
     EXPECT_LT(layout.LeftOf(is), layout.LeftOf(valid));
     EXPECT_LT(layout.LeftOf(valid), layout.LeftOf(stop));
   }
-  // A folder with a right-to-left name, and a reason in that script too.
-  const QString shown = Shown("Cannot open file \"%s\". %s", {"/\u05EA\u05D9\u05E7\u05D9\u05D9\u05D4/krug.bmp",
-                                                             "\u05D0\u05D9\u05DF \u05E7\u05D5\u05D1\u05E5"});
-  const Layout layout(shown);
-  EXPECT_LT(layout.LeftOf(shown.indexOf(QStringLiteral("Cannot"))), layout.LeftOf(shown.indexOf(QStringLiteral("file"))));
-  EXPECT_LT(layout.LeftOf(shown.indexOf(QStringLiteral("file"))), layout.LeftOf(shown.indexOf(QStringLiteral("krug"))));
-  EXPECT_LT(layout.LeftOf(shown.indexOf(QStringLiteral("krug"))), layout.LeftOf(shown.indexOf(u'\u05D0')));
+}
+
+namespace {
+
+/// Where each character of `text` is drawn, as the box's label would lay
+/// it out (its direction taken from the text): the leftmost column of its
+/// ink, or -1 for a character without ink (a blank, a mark). Each character
+/// is drawn in a colour of its own, without antialiasing, and found by it.
+std::vector<int> InkLeft(const QString& text) {
+  QFont font;
+  font.setPixelSize(24);
+  font.setStyleStrategy(QFont::NoAntialias);
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setTextDirection(Qt::LayoutDirectionAuto);
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  QList<QTextLayout::FormatRange> formats;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    QTextLayout::FormatRange range;
+    range.start = static_cast<int>(i);
+    range.length = 1;
+    range.format.setForeground(QColor(static_cast<int>(i % 256), static_cast<int>(i / 256), 77));
+    formats.append(range);
+  }
+  layout.setFormats(formats);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  layout.endLayout();
+  QImage image(static_cast<int>(line.naturalTextWidth()) + 40, static_cast<int>(line.height()) + 10, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    layout.draw(&painter, QPointF(20, 5));
+  }
+  std::vector<int> left(static_cast<std::size_t>(text.size()), -1);
+  for (int x = 0; x < image.width(); ++x) {
+    for (int y = 0; y < image.height(); ++y) {
+      const QRgb px = image.pixel(x, y);
+      if (qBlue(px) != 77 || px == QColor(Qt::white).rgb()) continue;
+      const auto index = static_cast<std::size_t>(qRed(px) + 256 * qGreen(px));
+      if (index < left.size() && left[index] < 0) left[index] = x;
+    }
+  }
+  return left;
+}
+
+/// Checks that `parts` (each shown whole, in this order) are drawn left to
+/// right, each after the one before it, and that each reads in its own
+/// direction: right to left if it is all Hebrew, else left to right.
+void ExpectPartsInOrder(const QString& shown, const std::vector<std::u16string>& parts) {
+  const std::vector<int> left = InkLeft(shown);
+  int rightOfLast = -1;
+  qsizetype from = 0;
+  for (const std::u16string& part : parts) {
+    SCOPED_TRACE(QString::fromStdU16String(part).toStdString());
+    const qsizetype at = shown.indexOf(QString::fromStdU16String(part), from);
+    ASSERT_GE(at, 0) << "not shown whole";
+    from = at + static_cast<qsizetype>(part.size());
+    const bool rightToLeft =
+        std::all_of(part.begin(), part.end(), [](char16_t u) { return u >= 0x05D0 && u <= 0x05EA; });
+    std::vector<int> xs;
+    for (qsizetype i = at; i < from; ++i)
+      if (left[static_cast<std::size_t>(i)] >= 0) xs.push_back(left[static_cast<std::size_t>(i)]);
+    ASSERT_FALSE(xs.empty()) << "no ink";
+    for (std::size_t i = 1; i < xs.size(); ++i) {
+      if (rightToLeft)
+        EXPECT_GT(xs[i - 1], xs[i]) << "character " << i << " of a right-to-left name";
+      else
+        EXPECT_LT(xs[i - 1], xs[i]) << "character " << i << " of a left-to-right name";
+    }
+    EXPECT_GT(*std::min_element(xs.begin(), xs.end()), rightOfLast) << "drawn before the part ahead of it";
+    rightOfLast = *std::max_element(xs.begin(), xs.end());
+  }
+}
+
+}  // namespace
+
+// A path in the box reads as it is: each folder in its own direction, the
+// folders in the path's order, direction controls in names shown, not
+// obeyed, whatever the sentence and the reason around it hold.
+TEST(ErrorReportText, APathReadsInItsOwnOrderWhateverItsNamesHold) {
+  struct Case {
+    const char* what;
+    const char* path;
+    std::vector<std::u16string> parts;  // as shown, in the path's order
+  };
+  const Case cases[] = {
+      {"an override in a folder's name", "/home/\u202Eevil/krug.bmp", {u"home", u"<U+202E>evil", u"krug.bmp"}},
+      {"an override as a folder of its own", "/a/\u202E/krug.bmp", {u"a", u"<U+202E>", u"krug.bmp"}},
+      {"left-to-right and right-to-left isolates", "/\u2066x/\u2067y/krug.bmp", {u"<U+2066>x", u"<U+2067>y", u"krug.bmp"}},
+      {"a first-strong isolate and its close", "/\u2068\u05D0\u2069/krug.bmp", {u"<U+2068>\u05D0<U+2069>", u"krug.bmp"}},
+      {"two Hebrew folders side by side", "/\u05D0\u05D1/\u05D2\u05D3/krug.bmp", {u"\u05D0\u05D1", u"\u05D2\u05D3", u"krug.bmp"}},
+      {"Hebrew and Latin folders mixed", "/tmp/\u05EA\u05D9\u05E7/games/\u05D0\u05D1\u05D2/krug.bmp",
+       {u"tmp", u"\u05EA\u05D9\u05E7", u"games", u"\u05D0\u05D1\u05D2", u"krug.bmp"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* reason : {"No such file or directory", "\u05D0\u05D9\u05DF \u05E7\u05D5\u05D1\u05E5"}) {
+      SCOPED_TRACE(reason);
+      const QString shown = Shown("Cannot open file \"%s\". %s", {c.path, reason});
+      // The sentence, the path's parts, then the reason's first word.
+      const QString reasonWord = QString::fromUtf8(reason).section(u' ', 0, 0);
+      std::vector<std::u16string> all = {u"Cannot", u"file"};
+      all.insert(all.end(), c.parts.begin(), c.parts.end());
+      all.push_back(reasonWord.toStdU16String());
+      ExpectPartsInOrder(shown, all);
+    }
+  }
 }
 
 namespace {
