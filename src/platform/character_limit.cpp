@@ -34,9 +34,14 @@ qsizetype ClustersBefore(const QString& text, qsizetype end, qsizetype& excess) 
   return cut;
 }
 
+/// Refuses an edit that would take the field beyond its limit, so that the
+/// field keeps its text and its undo steps, and then makes the edit again
+/// with only what fits, as an edit of the field's own: one undo takes that
+/// back to the text before it. (A validator that changed the text itself
+/// would make the field forget every undo step.)
 class CharacterLimit : public QValidator {
 public:
-  CharacterLimit(int characters, QObject* parent) : QValidator(parent), characters_(characters) {}
+  CharacterLimit(int characters, QLineEdit* field) : QValidator(field), field_(field), characters_(characters) {}
 
   State validate(QString& input, int& pos) const override {
     qsizetype excess = CodePoints(input) - characters_;
@@ -44,16 +49,41 @@ public:
     // The characters just before the cursor are the ones the edit brought:
     // they go, whole clusters at a time; then from the end, if the cursor
     // had too few before it.
-    const qsizetype cut = ClustersBefore(input, pos, excess);
-    input.remove(cut, pos - cut);
-    pos = static_cast<int>(cut);
-    if (excess > 0) input.truncate(ClustersBefore(input, input.size(), excess));
-    pos = std::min(pos, static_cast<int>(input.size()));
-    return Acceptable;
+    QString fits = input;
+    const qsizetype cut = ClustersBefore(fits, pos, excess);
+    fits.remove(cut, pos - cut);
+    if (excess > 0) fits.truncate(ClustersBefore(fits, fits.size(), excess));
+    fitting_ = fits;
+    if (!applyPosted_) {
+      applyPosted_ = true;
+      QMetaObject::invokeMethod(const_cast<CharacterLimit*>(this), &CharacterLimit::ApplyWhatFits, Qt::QueuedConnection);
+    }
+    return Invalid;
   }
 
 private:
+  /// Edits the field into the text that fits: the part that differs from
+  /// what it holds now is selected and replaced.
+  void ApplyWhatFits() {
+    applyPosted_ = false;
+    const QString fits = std::move(fitting_);
+    fitting_.clear();
+    const QString now = field_->text();
+    if (fits == now) return;
+    qsizetype head = 0;
+    while (head < now.size() && head < fits.size() && now[head] == fits[head]) ++head;
+    qsizetype tail = 0;
+    while (tail < now.size() - head && tail < fits.size() - head &&
+           now[now.size() - 1 - tail] == fits[fits.size() - 1 - tail])
+      ++tail;
+    field_->setSelection(static_cast<int>(head), static_cast<int>(now.size() - head - tail));
+    field_->insert(fits.mid(head, fits.size() - head - tail));
+  }
+
+  QLineEdit* field_;
   int characters_;
+  mutable QString fitting_;
+  mutable bool applyPosted_ = false;
 };
 
 }  // namespace

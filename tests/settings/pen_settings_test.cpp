@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <string>
 
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QScreen>
 
 #include "platform/dialogs.h"
@@ -187,6 +189,18 @@ TEST_F(PenSettingsTest, TheFieldTakesAtMost255Characters) {
   EXPECT_EQ(width(), 7);
 }
 
+namespace {
+
+/// Pastes `text` into the field as a player does (the clipboard, then the
+/// paste keys), and lets the field settle what fits.
+void Paste(QLineEdit* field, const QString& text) {
+  QGuiApplication::clipboard()->setText(text);
+  QTest::keySequence(field, QKeySequence::Paste);
+  QCoreApplication::processEvents();
+}
+
+}  // namespace
+
 // Characters beyond the BMP take two UTF-16 units: the limit is 255 of
 // them all the same, and what goes beyond it goes whole, never half of a
 // pair or a base without its mark.
@@ -212,7 +226,7 @@ TEST(InputBoxTest, TheFieldCountsCharactersNotHalvesOfThem) {
     {
       WhenInputBoxOpens player([&](InputBoxView& box) {
         box.field->clear();
-        box.field->insert(c.typed);
+        Paste(box.field, c.typed);
         held = box.field->text();
         QTest::keyClick(box.field, Qt::Key_Return);
       });
@@ -235,6 +249,47 @@ TEST(InputBoxTest, TheFieldCountsCharactersNotHalvesOfThem) {
     platform::InputBox("caption", "prompt", "2");
   }
   EXPECT_TRUE(held == grin.repeated(255)) << held.size() << " UTF-16 units held";
+}
+
+// A paste cut to the limit is one edit: undo brings back what the field
+// held before it, and the undo steps before that are still there.
+TEST(InputBoxTest, UndoAfterAPasteCutToTheLimitBringsBackTheTextBeforeIt) {
+  struct Steps {
+    QString afterPaste;
+    QString afterUndo;
+    QString afterSecondUndo;
+    QString afterTypingIntoAFullField;
+    QString afterUndoOfTyping;
+  } seen;
+  {
+    WhenInputBoxOpens player([&](InputBoxView& box) {
+      box.field->clear();
+      QTest::keyClicks(box.field, QStringLiteral("12"));
+      QTest::keyClicks(box.field, QStringLiteral("3"));
+      Paste(box.field, QString(300, u'9'));
+      seen.afterPaste = box.field->text();
+      QTest::keySequence(box.field, QKeySequence::Undo);
+      seen.afterUndo = box.field->text();
+      QTest::keySequence(box.field, QKeySequence::Undo);
+      seen.afterSecondUndo = box.field->text();
+      // Full again: a key typed then is refused, and the paste's undo stays.
+      QTest::keySequence(box.field, QKeySequence::Redo);
+      QTest::keySequence(box.field, QKeySequence::Redo);
+      QTest::keyClicks(box.field, QStringLiteral("x"));
+      QCoreApplication::processEvents();
+      seen.afterTypingIntoAFullField = box.field->text();
+      QTest::keySequence(box.field, QKeySequence::Undo);
+      seen.afterUndoOfTyping = box.field->text();
+      box.cancel->click();
+    });
+    platform::InputBox("caption", "prompt", "2");
+  }
+  EXPECT_TRUE(seen.afterPaste == QStringLiteral("123") + QString(252, u'9')) << seen.afterPaste.size();
+  EXPECT_TRUE(seen.afterUndo == QStringLiteral("123")) << seen.afterUndo.toStdString();
+  EXPECT_TRUE(seen.afterSecondUndo.size() < 3) << seen.afterSecondUndo.toStdString();
+  EXPECT_TRUE(seen.afterTypingIntoAFullField == QStringLiteral("123") + QString(252, u'9'))
+      << seen.afterTypingIntoAFullField.size();
+  EXPECT_TRUE(seen.afterUndoOfTyping == QStringLiteral("123")) << seen.afterUndoOfTyping.toStdString();
 }
 
 TEST_F(PenSettingsTest, PenSetHereSurvivesTheLauncher) {
