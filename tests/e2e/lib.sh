@@ -498,7 +498,9 @@ e2e_colour_box() {
 
 # e2e_find_client_top: the first row of the play area, found from the last
 # capture by going down the left edge until the sea colour starts (the play
-# area must be clear there). Sets CLIENT_TOP and CLIENT_W, CLIENT_H.
+# area must be clear there). Sets CLIENT_TOP and CLIENT_W, CLIENT_H; returns
+# 1 (with a word on standard error) where the capture shows no play area,
+# so that a caller may look again.
 e2e_find_client_top() {
   local y
   for ((y = 0; y < SNAP_H; y++)); do
@@ -509,7 +511,8 @@ e2e_find_client_top() {
       return 0
     fi
   done
-  e2e_fail "no play area in the window"
+  e2e_log "no play area in the capture"
+  return 1
 }
 
 # e2e_menu_captions: the captions of the menu bar in the last capture, one

@@ -478,7 +478,7 @@ BoxSeen ShowInTheBox(const std::exception& error) {
 }  // namespace
 
 // A long text without blanks wraps inside a box that fits on the screen:
-// a path of 3,000 characters, and an entry of 255 emoji.
+// a path of 3,000 characters, an entry of 255 emoji, a path of 4,095.
 TEST(ErrorReportText, LongTextWithoutBlanksWrapsInsideABoxThatFitsTheScreen) {
   std::string path = "/tmp/";
   while (path.size() < 3000) path += "abcdefghijklmnopqrstuvwxyz"[path.size() % 26];
@@ -486,8 +486,15 @@ TEST(ErrorReportText, LongTextWithoutBlanksWrapsInsideABoxThatFitsTheScreen) {
   for (int i = 0; i < 255; ++i) emoji += "\U0001F600";
   const platform::EFOpenError openError(platform::Format("Cannot open file \"%s\". %s", {path, "No such file or directory"}));
   const platform::EConvertError convertError(platform::Format("'%s' is not a valid integer value", {emoji}));
+  // The longest path the system takes (PATH_MAX less its NUL): at the box's
+  // usual width its lines would run off the screen, so the box is widened.
+  std::string longest = "/tmp/";
+  while (longest.size() < 4095) longest += "abcdefghijklmnopqrstuvwxyz"[longest.size() % 26];
+  const platform::EFOpenError longestError(
+      platform::Format("Cannot open file \"%s\". %s", {longest, "No such file or directory"}));
   for (const platform::Exception* error : {static_cast<const platform::Exception*>(&openError),
-                                           static_cast<const platform::Exception*>(&convertError)}) {
+                                           static_cast<const platform::Exception*>(&convertError),
+                                           static_cast<const platform::Exception*>(&longestError)}) {
     SCOPED_TRACE(error->Message().substr(0, 20));
     const BoxSeen seen = ShowInTheBox(*error);
     EXPECT_EQ(WithoutMarks(seen.text), QString::fromStdString(error->Message() + ".").toStdU16String());
