@@ -58,8 +58,11 @@ configure: deps
 deps:
 	@scripts/install-deps
 
+# The window as README shows it, taken into the build tree; copy it over
+# docs/screenshot.png to change the committed picture.
 screenshot: build
-	scripts/take-screenshot $(BUILD)/src/torpedo docs/screenshot.png
+	scripts/take-screenshot $(BUILD)/src/torpedo $(BUILD)/screenshot.png
+	@echo "screenshot: $(BUILD)/screenshot.png"
 
 clean:
 	rm -rf build

@@ -1,7 +1,7 @@
 # Run at install time: writes the menu entry and the manual page for the
 # prefix being installed to. Expects TORPEDO_DESKTOP_IN, TORPEDO_DESKTOP_OUT,
 # TORPEDO_BINDIR (the command's folder), TORPEDO_DATA_SUBDIR, TORPEDO_ICON,
-# TORPEDO_MAN_IN, TORPEDO_MAN_OUT, TORPEDO_GAMES_LAYOUT and TORPEDO_VERSION;
+# TORPEDO_MAN_IN, TORPEDO_MAN_OUT and TORPEDO_VERSION;
 # CMAKE_INSTALL_PREFIX is the prefix.
 
 cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_PREFIX NORMALIZE OUTPUT_VARIABLE _torpedo_prefix)
@@ -27,14 +27,8 @@ string(REPLACE "\\" "\\\\" TORPEDO_DATA_PATH "${_torpedo_datadir}")
 configure_file("${TORPEDO_DESKTOP_IN}" "${TORPEDO_DESKTOP_OUT}" @ONLY)
 
 # The manual page: the data folder as a quoted roff argument, where a
-# backslash is \e, a hyphen \- and a double quote \(dq, and the sentence
-# on how the game gets there.
+# backslash is \e, a hyphen \- and a double quote \(dq.
 string(REPLACE "\\" "\\e" TORPEDO_MAN_DATA "${_torpedo_datadir}")
 string(REPLACE "-" "\\-" TORPEDO_MAN_DATA "${TORPEDO_MAN_DATA}")
 string(REPLACE "\"" "\\(dq" TORPEDO_MAN_DATA "${TORPEDO_MAN_DATA}")
-if(TORPEDO_GAMES_LAYOUT)
-  set(TORPEDO_MAN_START "The \\fBtorpedo\\fR command starts the game in that folder, from wherever it is typed.")
-else()
-  set(TORPEDO_MAN_START "The menu entry starts the game in that folder; to start it by hand, change to that folder first.")
-endif()
 configure_file("${TORPEDO_MAN_IN}" "${TORPEDO_MAN_OUT}" @ONLY)

@@ -51,7 +51,7 @@ entry)
   check "the entry is an arcade game" eval '[[ $categories == *";ArcadeGame;"* ]]'
 
   entry_exec "$entry"
-  check "Exec is the installed program" [ "${ENTRY_ARGV[0]}" = "$prefix/bin/torpedo" ]
+  check "Exec is the installed command" [ "${ENTRY_ARGV[0]}" = "$prefix/bin/torpedo" ]
   check "Exec names an executable file" test -f "${ENTRY_ARGV[0]}" -a -x "${ENTRY_ARGV[0]}"
   check "Exec takes no arguments" [ ${#ENTRY_ARGV[@]} -eq 1 ]
 
@@ -93,8 +93,8 @@ manual)
   text=$(LC_ALL=C.UTF-8 MANWIDTH=1000 man -E UTF-8 -l "$page" 2>/dev/null)
   check "the page names the pictures' folder, $prefix/share/torpedo" \
     eval 'printf "%s\n" "$text" | grep -qF "installed in $prefix/share/torpedo."'
-  check "the page tells to start the game there" \
-    eval 'printf "%s\n" "$text" | grep -q "change to that folder first"'
+  check "the page says the command starts the game there" \
+    eval 'printf "%s\n" "$text" | grep -q "starts the game in that folder, from wherever it is typed"'
   ;;
 *)
   echo "usage: $0 entry|metainfo|manual <prefix> [<source dir|version>]" >&2

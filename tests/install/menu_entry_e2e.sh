@@ -13,8 +13,10 @@ if [ "${1:-}" = --command ]; then
   argv=("${2:?the command}")
   pictures=${3:?the folder of the installed pictures}
   path=""
-  # The pictures lie in <prefix>/share/games/torpedo, beside the entry.
-  prefix=$(cd "$pictures/../../.." && pwd)
+  # The pictures lie in <prefix>/share/torpedo (a source install) or in
+  # <prefix>/share/games/torpedo (the package), beside the entry.
+  prefix=$(cd "$pictures/../.." && pwd)
+  [ "$(basename "$prefix")" = share ] && prefix=$(dirname "$prefix")
   entry=$prefix/share/applications/io.github.torpedo.Torpedo.desktop
   [ -f "$entry" ] || { echo "no menu entry at $entry" >&2; exit 1; }
 else
