@@ -100,8 +100,11 @@ TEST(NoDisplayMessage, IsOneLineNamingTheProgramAndBothVariables) {
 // A Wayland session's compositor listens on wayland-0 in the runtime folder,
 // where Qt's Wayland platform finds it without WAYLAND_DISPLAY.
 TEST(NoDisplayMessage, AWaylandSessionsDefaultSocketIsADisplay) {
-  const fs::path runtime = fs::temp_directory_path() / ("torpedo-runtime-" + std::to_string(::getpid()));
-  fs::create_directories(runtime);
+  // In /tmp itself: a socket's path must stay short, which a build tree's
+  // temporary folder need not be.
+  char folder[] = "/tmp/torpedo-runtime-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const fs::path runtime = folder;
   {
     Environment environment({{"XDG_SESSION_TYPE", "wayland"}, {"XDG_RUNTIME_DIR", runtime.string()}});
     EXPECT_FALSE(MessageFor({}).empty()) << "no socket yet";
