@@ -33,7 +33,9 @@ fuzz: deps
 	scripts/run-fuzz $(FUZZ_SECONDS)
 
 # The benchmarks and measurements of bench/ in an optimised build
-# (build/bench): prints every figure; takes a few minutes. Not part of test.
+# (build/bench): prints every figure, each part's heading with the time so
+# far; about ten minutes once built (10 min 6 s on Debian 12, 10 min 7 s on
+# Debian 13, 15 cores; docs/PERFORMANCE.md), in any locale. Not part of test.
 # GAME=<binary> measures another build of the game against the same floors.
 GAME ?=
 bench: deps

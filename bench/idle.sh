@@ -35,7 +35,11 @@ measure() {  # measure <label> [--round]
   fi
   if [ "${2:-}" = "--round" ]; then
     # For contrast: Enter starts a round (only the ship moves; TM2 ticks).
-    xdotool search --sync --name 'Новый старт' windowactivate --sync key Return 2>/dev/null ||
+    # Found by its process, not by its Russian caption, which a search
+    # outside a UTF-8 locale cannot match; never waited for without end.
+    local win
+    win=$(timeout 10 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+    { [ -n "$win" ] && timeout 10 xdotool windowactivate --sync "$win" key Return 2>/dev/null; } ||
       echo "bench: could not press Enter in the game" >&2
   fi
   sleep 3

@@ -3,6 +3,9 @@
 # its own id, when the script exits. Source it; needs no display.
 
 set -uo pipefail
+# The same in any locale the caller has: the game's caption and menus are
+# Russian, and the tools that read them back must take them as UTF-8.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
 
 BENCH_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 BENCH_REPO=$(cd "$BENCH_DIR/.." && pwd)

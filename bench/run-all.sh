@@ -16,38 +16,34 @@ trap - EXIT
 rm -rf "$BENCH_TMP"
 GAME=$(bench_game "$BUILD" "${2:-}")
 
+# Each part's heading says how long the run has taken so far, so that a
+# reader sees it move on (the whole takes about ten minutes).
+section() { printf '\n== %s == (%d min %02d s in)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)); }
+
 bench_machine
 bench_load start
-echo
-echo "== Start-up and memory against the floors (X11) =="
+section "Start-up and memory against the floors (X11)"
 "$HERE/startup.sh" "$BUILD" "$GAME"
 bench_load
-echo
-echo "== CPU in play against the floor =="
+section "CPU in play against the floor"
 "$HERE/cpu.sh" "$BUILD" "$GAME"
 bench_load
-echo
-echo "== Wayland against X11 =="
+section "Wayland against X11"
 "$HERE/wayland.sh" "$BUILD" "$GAME"
 bench_load
-echo
-echo "== Hostile ship pictures =="
+section "Hostile ship pictures"
 "$HERE/hostile_sprites.sh" "$BUILD" "$GAME"
 bench_load
-echo
-echo "== Timer fidelity =="
+section "Timer fidelity"
 "$HERE/fidelity.sh" "$BUILD"
 bench_load
-echo
-echo "== Idle =="
+section "Idle"
 "$HERE/idle.sh" "$BUILD" "$GAME"
 bench_load
-echo
-echo "== First beep =="
+section "First beep"
 "$HERE/beep.sh" "$BUILD"
 bench_load
-echo
-echo "== Handlers alone against their floors (offscreen, without the paint) =="
+section "Handlers alone against their floors (offscreen, without the paint)"
 # On a screen as large as a desktop's, so that the window keeps its bounds
 # (the offscreen platform's own screen is 800 x 800, and the window would be
 # fitted to it).
@@ -56,3 +52,4 @@ echo '{"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1920, "height": 1
 QT_QPA_PLATFORM="offscreen:configfile=$screen" "$BUILD/bench/handler_bench" --benchmark_color=false 2>/dev/null
 rm -f "$screen"
 bench_load end
+printf '\nmake bench: done in %d min %02d s\n' $((SECONDS / 60)) $((SECONDS % 60))
