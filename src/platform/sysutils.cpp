@@ -68,7 +68,8 @@ std::int32_t StrToInt(const std::string& text) {
     }
   } else {
     if (i == n) return fail();
-    // One past the largest magnitude a negative number may have.
+    // The largest magnitude a number may have: that of the most negative
+    // one; a positive number must stay below it.
     constexpr std::uint64_t kLimit = std::uint64_t{1} << 31;
     std::uint64_t value = 0;
     for (; i < n; ++i) {

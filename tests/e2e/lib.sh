@@ -7,8 +7,11 @@
 #   e2e_start_game "$E2E_ASSETS"
 #   win=$(e2e_wait_window "$E2E_CAPTION_PART")
 #
-# Every wait has a deadline; every process started here is ended on exit,
-# and each one also carries its own time limit in case this shell is killed.
+# Every wait has a deadline (e2e_wait_until and the e2e_wait_* helpers end
+# the test when it passes; e2e_find_client_top and the other lookups return
+# 1 for their callers to look again); every process started here is ended
+# on exit, and each one also carries its own time limit in case this shell
+# is killed.
 # Needs nothing from the caller's environment: no display, no terminal.
 
 set -uo pipefail
