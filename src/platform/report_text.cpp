@@ -122,8 +122,17 @@ QString ReportBoxText(const FormattedMessage& message) {
   return Breakable(shown);
 }
 
+QLabel* ReportBoxLabel(QMessageBox& box) {
+  // Found by what it shows, with public calls only: the box's own name for
+  // its label is not part of Qt's interface.
+  const QList<QLabel*> labels = box.findChildren<QLabel*>();
+  const auto it = std::find_if(labels.begin(), labels.end(),
+                               [&box](const QLabel* label) { return !box.text().isEmpty() && label->text() == box.text(); });
+  return it == labels.end() ? nullptr : *it;
+}
+
 void FitReportBox(QMessageBox& box) {
-  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  QLabel* label = ReportBoxLabel(box);
   QScreen* screen = box.screen();
   if (!label || !screen) return;
   const QRect area = screen->availableGeometry();

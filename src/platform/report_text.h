@@ -3,6 +3,7 @@
 
 #include <QString>
 
+class QLabel;
 class QMessageBox;
 
 #include "platform/exceptions.h"
@@ -24,6 +25,9 @@ namespace platform {
 /// - a long run without blanks gets break opportunities (U+200B) between
 ///   its characters, so that it wraps inside the box.
 QString ReportBoxText(const FormattedMessage& message);
+
+/// The label that shows the box's text; null where there is none.
+QLabel* ReportBoxLabel(QMessageBox& box);
 
 /// Widens the box's text, up to what its screen allows, until the text's
 /// lines take no more than two thirds of the screen's height.

@@ -447,7 +447,7 @@ BoxSeen ShowInTheBox(const std::exception& error) {
   WhenABoxOpens(
       [&](QMessageBox* box) {
         QApplication::processEvents();
-        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QLabel* label = platform::ReportBoxLabel(*box);
         ASSERT_NE(label, nullptr);
         seen.text = box->text();
         seen.frame = box->frameGeometry();
