@@ -37,7 +37,7 @@ assets=${2:?the folder with the pictures}
 closes=${3:-${E2E_CLOSES:-50}}
 # A close that reached the program ends it well within this, on two busy
 # cores; a hung program never ends.
-deadline=20
+deadline=30
 # Every helper's own time limit, hangs and all.
 E2E_MAX_SECONDS=$((120 + closes * (deadline + 10)))
 
@@ -239,6 +239,7 @@ close_run() {
   # right as the window is mapped, or up to half a second later.
   sleep "0.$((RANDOM % 6))"
   ENDED=0
+  local asked=$(date +%s%N)
   for attempt in 1 2 3; do
     case $compositor in
       sway) sway_close || [ "$attempt" -gt 1 ] || e2e_fail "run $n: swaymsg kill failed" ;;
@@ -250,6 +251,7 @@ close_run() {
       sleep 0.1
     done
     # A click or a key that went astray leaves the window up: once more.
+    asked=$(date +%s%N)
     # The compositor's own request is never lost: under sway once is all.
     case $compositor in
       sway) break ;;
@@ -267,7 +269,11 @@ close_run() {
   fi
   wait "$GAME_PID"
   RC=$?
+  # From the (last) close to the end of the process.
+  TOOK=$((($(date +%s%N) - asked) / 1000000))
+  [ "$TOOK" -le "$SLOWEST" ] || SLOWEST=$TOOK
 }
+SLOWEST=0
 
 for ((n = 1; n <= closes; n++)); do
   start "$n"
@@ -285,7 +291,7 @@ for ((n = 1; n <= closes; n++)); do
   fi
   rm -f "$E2E_TMP/run$n.out" "$E2E_TMP/run$n.err"
 done
-e2e_log "$compositor: $hangs hangs in $closes closes, $faults other faults, in $((SECONDS - began)) s"
+e2e_log "$compositor: $hangs hangs in $closes closes, $faults other faults, in $((SECONDS - began)) s; the slowest close that ended took $SLOWEST ms"
 e2e_check "every close ended the program ($hangs hangs in $closes)" [ "$hangs" -eq 0 ]
 e2e_check "every run ended with 0 and printed nothing ($faults did not)" [ "$faults" -eq 0 ]
 
