@@ -169,7 +169,8 @@ close_box_found() {
   [ -n "$t" ] && [ "$t" -ge 40 ] || return 1
   # The title bar: the light rows above the menu bar's 19 (Qt's frame and
   # the menu bar are light, about 49 rows together); the close box is the
-  # rightmost group of dark pixels in them.
+  # rightmost group of pixels darker than the bar in them (dark on an
+  # active window, grey on one without the focus, as Qt 6.8 draws them).
   local band box
   band=$(e2e_rows $((t > 80 ? t - 80 : 0)) "$t" | awk -v l="$l" -v r="$r" '
     { for (x = l; x < r; x += 5) light[NR, x] = $(3 * x + 1) >= 200 && $(3 * x + 2) >= 200 && $(3 * x + 3) >= 200 }
@@ -177,7 +178,7 @@ close_box_found() {
           print best + 0 }')
   [ "$band" -ge 35 ] || return 1
   box=$(e2e_rows $((t - band)) $((t - 19)) | awk -v l="$l" -v W="$r" '
-    { for (x = l; x < W; x++) if ($(3 * x + 1) < 100 && $(3 * x + 2) < 100 && $(3 * x + 3) < 100) {
+    { for (x = l; x < W; x++) if ($(3 * x + 1) < 200 || $(3 * x + 2) < 200 || $(3 * x + 3) < 200) {
         if (!(x in top)) top[x] = NR
         bottom[x] = NR } }
     END {
