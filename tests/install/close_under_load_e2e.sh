@@ -130,7 +130,7 @@ start() {
 
 # Under sway: the window is in the compositor's tree with the program's pid.
 sway_window_up() {
-  e2e_game_running || e2e_fail "run $n: the program ended before its window came up"
+  e2e_game_running || { [ -n "$CLOSING" ] || e2e_fail "run $n: the program ended before its window came up"; return 1; }
   timeout 10 swaymsg -t get_tree 2>/dev/null | grep -q "\"pid\": $GAME_PID,"
 }
 sway_close() { timeout 10 swaymsg "[pid=$GAME_PID] kill" >/dev/null; }
@@ -158,7 +158,7 @@ sea_in() {
 }
 CLIENT_TOP=0
 close_box_found() {
-  e2e_game_running || e2e_fail "run $n: the program ended before its window came up"
+  e2e_game_running || { [ -n "$CLOSING" ] || e2e_fail "run $n: the program ended before its window came up"; return 1; }
   shot || return 1
   local l t r b
   read -r l t r b < <(sea_in 0 $OUT_W)
@@ -207,7 +207,7 @@ weston_close() {
 # Under X11: a visible window of the program's; Alt+F4 through the window
 # manager, which asks it to close.
 x11_window_up() {
-  e2e_game_running || e2e_fail "run $n: the program ended before its window came up"
+  e2e_game_running || { [ -n "$CLOSING" ] || e2e_fail "run $n: the program ended before its window came up"; return 1; }
   WIN_ID=$(timeout 10 xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null | head -n 1)
   [ -n "$WIN_ID" ]
 }
@@ -231,6 +231,7 @@ began=$SECONDS
 # RC), 0 for a hang.
 close_run() {
   local attempt
+  CLOSING=
   case $compositor in
     sway) E2E_QUIET_WAITS=1 e2e_wait_until 60 "run $n: the window in sway's tree" sway_window_up ;;
     weston) E2E_QUIET_WAITS=1 e2e_wait_until 60 "run $n: the window's close box" close_box_found ;;
@@ -239,7 +240,7 @@ close_run() {
   # The close comes at a different moment of the program's life each run:
   # right as the window is mapped, or up to half a second later.
   sleep "0.$((RANDOM % 6))"
-  ENDED=0
+  ENDED=0 CLOSING=1
   local asked=$(date +%s%N)
   for attempt in 1 2 3; do
     case $compositor in
@@ -252,8 +253,9 @@ close_run() {
       sleep 0.1
     done
     # A click or a key that went astray leaves the window up: once more.
-    asked=$(date +%s%N)
     # The compositor's own request is never lost: under sway once is all.
+    e2e_game_running || { ENDED=1; break; }
+    asked=$(date +%s%N)
     case $compositor in
       sway) break ;;
       weston) close_box_found || break ;;
@@ -261,6 +263,8 @@ close_run() {
     esac
     e2e_log "run $n: the window still up ${deadline} s after close $attempt"
   done
+  # (It may have ended while the window was looked for.)
+  [ "$ENDED" -eq 1 ] || e2e_game_running || ENDED=1
   if [ "$ENDED" -ne 1 ]; then
     e2e_log "run $n: HANG: the program still runs ${deadline} s after the close; its threads (name, wait channel, system call):"
     threads
@@ -275,6 +279,7 @@ close_run() {
   [ "$TOOK" -le "$SLOWEST" ] || SLOWEST=$TOOK
 }
 SLOWEST=0
+CLOSING=
 
 for ((n = 1; n <= closes; n++)); do
   start "$n"
