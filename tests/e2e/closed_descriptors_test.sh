@@ -19,6 +19,15 @@ play_with() {
   GAME_PID=$E2E_LAST_PID
   e2e_wait_window "$E2E_CAPTION_PART" 30
   local win=$WIN_ID
+  # Each descriptor it was started without is /dev/null in the game, not
+  # whatever it opened next (its X connection, a file of Qt's).
+  local game fd held
+  game=$(pgrep -P "$GAME_PID" | head -n 1)
+  for fd in 0 1 2; do
+    [[ $closing == *"$fd"[\<\>]"&-"* ]] || continue
+    held=$(readlink "/proc/$game/fd/$fd")
+    e2e_check "descriptor $fd of the game with $what is /dev/null (it is ${held:-closed})" [ "$held" = /dev/null ]
+  done
   e2e_wait_until 30 "the launcher, with $what" e2e_launcher_drawn "$win"
   local sky=$((CLIENT_H - 88 - 1))
   e2e_check "the sky is empty before Enter" [ "$(e2e_box_where "$E2E_NOT_SEA" 0 0 "$CLIENT_W" "$sky")" = none ]
