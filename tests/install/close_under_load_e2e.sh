@@ -196,11 +196,15 @@ close_box_found() {
 }
 # The pointer comes in from below the compositor's window before each
 # click: nested Weston has been seen to pass no pointer event on until the
-# pointer entered its window anew.
+# pointer entered its window anew. After the click it goes to the output's
+# top left corner first, as Weston keeps drawing its cursor where the
+# pointer left its window: over the close box, it would hide the box from
+# the next look should the click have gone astray.
 weston_close() {
   timeout 10 xdotool mousemove $((OUT_W / 2)) $((OUT_H + 20)) && sleep 0.2 &&
     timeout 10 xdotool mousemove $((CLOSE_X + 1)) "$CLOSE_Y" && sleep 0.2 &&
     timeout 10 xdotool mousemove "$CLOSE_X" "$CLOSE_Y" && sleep 0.2 && timeout 10 xdotool click 1 &&
+    sleep 0.2 && timeout 10 xdotool mousemove 2 2 && sleep 0.2 &&
     timeout 10 xdotool mousemove $((OUT_W / 2)) $((OUT_H + 20))
 }
 
