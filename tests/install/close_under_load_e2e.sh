@@ -44,7 +44,7 @@ E2E_MAX_SECONDS=$((120 + closes * (deadline + 10)))
 tools=(taskset stdbuf)
 case $compositor in
   sway) tools+=(sway swaymsg) ;;
-  weston) tools+=(weston) ;;
+  weston) tools+=(weston convert) ;;
 esac
 for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { e2e_log "missing tool: $tool (scripts/install-deps)"; exit 2; }
