@@ -98,17 +98,19 @@ void TApplication::Run() {
   }
   d_->terminated = true;
   while (!d_->forms.empty()) DestroyForm(d_->forms.back());
-  // Qt's Wayland plugin can wait for ever in its clean-up after the window
-  // was closed from inside an event dispatch (seen with Qt 6.4.2, where the
-  // main thread waits in the display's destructor for its frame-callback
-  // thread, stuck in a read the main queue prepared and then neither read
-  // nor cancelled, and with Qt 6.8.2, the window gone and the process
-  // still there after the close box under Weston). Our own objects
-  // are all gone by now (FormDestroy has run, the sprites are freed): there,
-  // the process ends here, with its output flushed, instead of in Qt's
-  // clean-up. (So a sanitizer build checks for leaks at exit under X11
-  // only: with Qt still alive, the libraries it would shut down, fontconfig
-  // among them, hold memory the leak checker cannot see.)
+  // Qt's Wayland plugin can wait for ever in its clean-up: the main thread
+  // waits in the display's destructor for the frame-callback thread, which
+  // waits in wl_display_read_events for a read the main queue prepared and
+  // then neither read nor cancelled. Closed from the compositor under sway
+  // on a busy machine, that happens to a third or more of the closes with
+  // Qt 6.4.2 and with Qt 6.8.2 alike, and to a bare Qt program with a menu
+  // bar as well (tests/install/close_under_load_e2e.sh measures it). Our own
+  // objects are all gone by now (FormDestroy has run, the sprites are
+  // freed): under Wayland, on every Qt, the process ends here, with its
+  // output flushed, instead of in Qt's clean-up. (So a sanitizer build
+  // checks for leaks at exit under X11 only: with Qt still alive, the
+  // libraries it would shut down, fontconfig among them, hold memory the
+  // leak checker cannot see.)
   if (d_->ownedQt && QGuiApplication::platformName() == QLatin1String("wayland")) {
     std::fflush(nullptr);
     _exit(0);

@@ -110,34 +110,23 @@ torpedo_seen() {
 timeout 10 wtype -s 700 -k Up || e2e_fail "could not type Up"
 e2e_wait_until 10 "a torpedo in flight after Up" torpedo_seen
 
-# The close box's request ends the game, with nothing printed.
-# Under a fully loaded machine the game was once seen still running 15 s
-# after the request: then the game's threads are written down, and the
-# request is made once more before the test fails.
-ended=0
-for attempt in 1 2; do
-  # The second time the window may be gone already, the game on its way out.
-  timeout 10 swaymsg "[title=\"Новый старт\"] kill" >/dev/null || [ "$attempt" -eq 2 ] || e2e_fail "swaymsg kill failed"
-  for _ in $(seq 150); do
-    e2e_game_running || { ended=1; break 2; }
-    sleep 0.1
-  done
-  e2e_log "the game still runs 15 s after close request $attempt; its threads (name, wait channel, system call):"
+# The close box's request ends the game, with nothing printed. A game
+# still running long after the request is a fault, never a skip (the close
+# under load is tested fifty times over in close_under_load_e2e.sh): its
+# threads are written down and the test fails.
+timeout 10 swaymsg "[title=\"Новый старт\"] kill" >/dev/null || e2e_fail "swaymsg kill failed"
+for _ in $(seq 300); do
+  e2e_game_running || break
+  sleep 0.1
+done
+if e2e_game_running; then
+  e2e_log "the game still runs 30 s after the close request; its threads (name, wait channel, system call):"
   for game in $(cat "/proc/$GAME_PID/task/$GAME_PID/children" 2>/dev/null); do
     for task in /proc/"$game"/task/*; do
       e2e_log "  $(cat "$task/comm") $(cat "$task/wchan") $(cut -d' ' -f1 "$task/syscall")"
     done
   done
-done
-if [ "$ended" -ne 1 ]; then
-  # A known fault, not mended yet: now and then, on a loaded machine, the
-  # game's main thread and Qt's Wayland event thread both end up waiting on
-  # a lock (futex) after the close request, and the game never ends. It is
-  # reported as skipped (77), with the threads above, so that every run
-  # shows it without failing on it.
-  E2E_FAILED=1
-  e2e_log "KNOWN FAULT: the game did not end on the close request; skipped"
-  exit 77
+  e2e_fail "the game did not end on the close request"
 fi
 e2e_log "ok: the game ended on the close request"
 wait "$GAME_PID"
