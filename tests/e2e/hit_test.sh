@@ -153,13 +153,17 @@ e2e_wait_until 60 "the trial torpedo to leave the sea" sky_clear
 # hunt goes on, round after round, until a hit or its deadline.
 hit=0
 attempt=0
+last_sx=""
 hunt_deadline=$((SECONDS + ${HIT_HUNT_SECONDS:-240}))
 while [ "$hit" -eq 0 ] && [ $SECONDS -lt $hunt_deadline ]; do
   attempt=$((attempt + 1))
   e2e_focus "$win"
   timeout 10 xdotool key Return
-  # The old ship, if any, is wiped before the new one comes in.
-  fresh() { snap_at; ! ship_at || [ "$SX" -ge $((CLIENT_W - 60)) ]; }
+  # The old ship, if any, is wiped before the new one comes in: the new
+  # round shows once the band is empty or a ship is further right than the
+  # old one was last seen (a ship only goes left), however far in the new
+  # one has come by the time a busy machine looks.
+  fresh() { snap_at; ! ship_at || [ -z "$last_sx" ] || [ "$SX" -gt "$last_sx" ]; }
   E2E_QUIET_WAITS=1 e2e_wait_until 60 "the new round" fresh
   track=$E2E_TMP/track$attempt.txt
   : >"$track"
@@ -169,6 +173,7 @@ while [ "$hit" -eq 0 ] && [ $SECONDS -lt $hunt_deadline ]; do
     snap_at
     ship_at || continue
     [ -n "$t_first" ] || t_first=$SNAP_T
+    last_sx=$SX
     echo "$SNAP_T $SX" >>"$track"
     if [ -n "$SY" ]; then
       [ -n "$ship_y" ] || ship_y=$SY
