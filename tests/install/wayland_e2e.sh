@@ -235,8 +235,18 @@ e2e_wait_until 60 "a torpedo in flight after Up" torpedo_seen
 # quarter of the sky's width beyond the right edge, at its own height. So
 # the new ship must come before the old one could, or, where this machine
 # was too slow to tell, sail at another height.
-torpedo_gone() { sky_shot && [ "$(e2e_box_where "$E2E_TORPEDO_GOLD" 0 0 "$SNAP_W" "$SNAP_H")" = none ]; }
-e2e_wait_until 60 "the torpedo to leave the sky" torpedo_gone
+# The torpedo may have sunk the ship: once it is gone (or an explosion,
+# wider than a torpedo, is all the gold left), Enter starts a fresh round.
+torpedo_done() {
+  local box gl gr
+  sky_shot || return 1
+  box=$(e2e_box_where "$E2E_TORPEDO_GOLD" 0 0 "$SNAP_W" "$SNAP_H")
+  [ "$box" = none ] && return 0
+  read -r gl _ gr _ _ <<<"$box"
+  [ $((gr - gl)) -gt 20 ]
+}
+e2e_wait_until 60 "the torpedo to leave the sky or sink the ship" torpedo_done
+key Return
 moved_in() { since=$(date +%s%N); sky_box && [ "$SKY" != none ] && [ "$SKY_R" -le $((r - l - 40)) ]; }
 e2e_wait_until 60 "the ship to move in from the right edge" moved_in
 old_r=$SKY_R
@@ -245,6 +255,11 @@ key F10 Down
 dropdown_open() { shot && [ "$(e2e_px $((l + 20)) $((t + 10)))" != "$E2E_SEA" ]; }
 e2e_wait_until 60 "the drop-down of \"Действия:\"" dropdown_open
 key Return
+# The window has been seen a few pixels away from where it was after the
+# menu closed: the sea is found again, and the sky read from there.
+e2e_wait_until 60 "the sea on the screen after the menu" sea
+[ "$SEA_L $SEA_T $SEA_R $SEA_B" = "$l $t $r $b" ] || e2e_log "the sea moved from $l $t $r $b to $SEA_L $SEA_T $SEA_R $SEA_B"
+l=$SEA_L t=$SEA_T r=$SEA_R b=$SEA_B sky=$((SEA_B - 88 - 1))
 new_ship() { sky_box && [ "$SKY" != none ] && [ "$SKY_R" -gt $((old_r + 20)) ]; }
 e2e_wait_until 60 "a new ship at the right edge after \"Очиститка + Старт\" (the old one was at $old_r)" new_ship
 took=$((($(date +%s%N) - since) / 1000000))
