@@ -64,7 +64,7 @@ now() { echo "$EPOCHREALTIME"; }
 # snap_at: a capture and SNAP_T, the moment it was taken (the middle of it).
 snap_at() {
   local t0=$EPOCHREALTIME
-  e2e_snap "$win"
+  e2e_snap_fast "$win"
   SNAP_T=$(awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f", (a + b) / 2 }')
 }
 # torpedo_at: the torpedo's centre height TY in the last capture.
@@ -140,7 +140,9 @@ e2e_check "the torpedo climbs at a torpedo's pace ($speed px/s)" \
   awk -v k="$speed" 'BEGIN { exit !(k >= 60 && k <= 260) }'
 # Out of range values come from a capture caught mid-draw: aim with the
 # nominal ones instead.
-awk -v l="$delay" 'BEGIN { exit !(l >= -0.2 && l <= 0.5) }' || delay=0.05
+# A busy machine is slow to pass a key on: up to a second and a half is
+# taken as it is.
+awk -v l="$delay" 'BEGIN { exit !(l >= -0.2 && l <= 1.5) }' || delay=0.05
 e2e_wait_until 60 "the trial torpedo to leave the sea" sky_clear
 
 # --- Hunting ------------------------------------------------------------------
@@ -179,7 +181,7 @@ while [ "$hit" -eq 0 ] && [ $SECONDS -lt $hunt_deadline ]; do
       [ -n "$ship_y" ] || ship_y=$SY
       [ "$SY" -eq "$ship_y" ] || e2e_fail "the ship changed height from $ship_y to $SY"
     fi
-    [ -n "$ship_y" ] && [ "$(wc -l <"$track")" -ge 4 ] || continue
+    [ -n "$ship_y" ] && [ "$(wc -l <"$track")" -ge 3 ] || continue
     # The fitted line, then the aim: fire at t_hit - travel - delay.
     read -r slope x_now < <(fit "$SNAP_T" <"$track")
     # Fire within the coming capture's time: captures are slow on a busy
@@ -192,6 +194,9 @@ while [ "$hit" -eq 0 ] && [ $SECONDS -lt $hunt_deadline ]; do
         t_hit = t + (x + half - bx) / -k
         t_fire = t_hit - (by - 120 - (y + hh)) / s - l
         if (t_fire < now + 0.02) { print "late"; exit }
+        # A long flight carries the error in the torpedo speed into the aim:
+        # ships sailing high above a slow torpedo are left for another round.
+        if ((by - 120 - (y + hh)) / s > 2.5) { print "high"; exit }
         soon = 2 * (t - t1) / (n - 1); if (soon < 0.3) soon = 0.3
         if (t_fire - now > soon) { print "wait"; exit }
         printf "fire %.6f %.1f\n", t_fire - now, -k
@@ -200,6 +205,9 @@ while [ "$hit" -eq 0 ] && [ $SECONDS -lt $hunt_deadline ]; do
       wait) continue ;;
       late)
         e2e_log "attempt $attempt: the ship (at $SX) is too far on to catch; a new round"
+        break ;;
+      high)
+        e2e_log "attempt $attempt: the ship (at height $ship_y) sails too high for a torpedo at $speed px/s; a new round"
         break ;;
       fire*)
         read -r _ lead ship_speed <<<"$plan"
@@ -218,6 +226,8 @@ while [ "$hit" -eq 0 ] && [ $SECONDS -lt $hunt_deadline ]; do
   # hidden behind the ship nor one still on its way can hit any more.
   # Decided from the captures alone, however slowly they come.
   outcome=""
+  shot_flight=$E2E_TMP/shot$attempt.txt
+  : >"$shot_flight"
   gone_deadline=$((SECONDS + 60))
   while [ $SECONDS -lt $gone_deadline ]; do
     snap_at
@@ -225,7 +235,10 @@ while [ "$hit" -eq 0 ] && [ $SECONDS -lt $hunt_deadline ]; do
       outcome=hit
       break
     fi
-    torpedo_at && continue
+    if torpedo_at; then
+      echo "$SNAP_T $((base_y - TY))" >>"$shot_flight"
+      continue
+    fi
     if ! ship_at || [ $((SX + ship_w / 2)) -le $((base_x - 30)) ]; then
       outcome=miss
       break
@@ -235,6 +248,15 @@ while [ "$hit" -eq 0 ] && [ $SECONDS -lt $hunt_deadline ]; do
     hit) hit=1 ;;
     miss)
       e2e_log "attempt $attempt: missed"
+      # The torpedo's speed and its delay as this shot showed them: the next
+      # aim takes the mean of these and the ones before.
+      if [ "$(wc -l <"$shot_flight")" -ge 3 ]; then
+        read -r k d0 < <(fit "$shot_at" <"$shot_flight")
+        read -r speed delay < <(awk -v k="$k" -v d="$d0" -v s="$speed" -v l="$delay" 'BEGIN {
+          if (k >= 20 && k <= 260) { l2 = (120 - d) / k; if (l2 >= -0.2 && l2 <= 1.5) { s = (s + k) / 2; l = (l + l2) / 2 } }
+          printf "%.3f %.3f\n", s, l }')
+        e2e_log "attempt $attempt: the torpedo went at $k px/s; aiming with $speed px/s, ${delay}s after the key"
+      fi
       e2e_wait_until 60 "the missed torpedo to leave the sea" \
         eval 'snap_at; ! torpedo_at' ;;
     *) e2e_fail "attempt $attempt: neither an explosion nor a miss within 60s" ;;
