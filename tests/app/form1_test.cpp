@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QElapsedTimer>
+#include <QTest>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
@@ -18,10 +18,12 @@
 
 namespace {
 
-void ProcessFor(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+/// Waits until the shown form has been painted once: placed, sized and laid out.
+void WaitForFirstPaint(const TForm1& form) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return platform::RepaintCountersOf(form).paints >= 1; }, 20000))
+      << "the form was never painted";
+  QCoreApplication::sendPostedEvents();
+  QApplication::processEvents();
 }
 
 QMenuBar* MenuBarOf(const TForm1& form) { return platform::NativeWidget(form)->findChild<QMenuBar*>(); }
@@ -46,7 +48,7 @@ TEST_F(Form1Description, CaptionColourAndFont) {
 TEST_F(Form1Description, OpensAtItsOuterBounds) {
   CreateIn();
   form->Show();
-  ProcessFor(400);  // the frame is looked for after showing
+  WaitForFirstPaint(*form);
   EXPECT_EQ(form->Left(), 692);
   EXPECT_EQ(form->Top(), 279);
   EXPECT_EQ(form->Width(), 862);
@@ -64,7 +66,7 @@ TEST_F(Form1Description, FitsTheScreenItOpensOn) {
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
   CreateIn();
   form->Show();
-  ProcessFor(400);
+  WaitForFirstPaint(*form);
   const QRect outer(form->Left(), form->Top(), form->Width(), form->Height());
   EXPECT_TRUE(area.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
   EXPECT_EQ(outer.width(), std::min(862, area.width())) << "shrunk only where it does not fit";

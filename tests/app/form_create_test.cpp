@@ -6,8 +6,9 @@
 #include <vector>
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QTest>
 
+#include "platform/qt_bridge.h"
 #include "platform/test_images.h"
 #include "scene/scene_constants.h"
 #include "support/game_fixture.h"
@@ -117,10 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "Cannot open file \"<dir>/krug.bmp\". No such file or directory."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-void ProcessFor(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+/// Waits until the shown form has been painted once.
+void WaitForFirstPaint(const TForm1& form) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return platform::RepaintCountersOf(form).paints >= 1; }, 20000))
+      << "the form was never painted";
+  QCoreApplication::sendPostedEvents();
+  QApplication::processEvents();
 }
 
 class FormCreateOpens : public GameFixture {};
@@ -130,7 +133,7 @@ TEST_F(FormCreateOpens, WindowOpensAndDrawsTheLauncherAfterAMissingSprite) {
   CreateIn(dir.path());
   ASSERT_EQ(errors.size(), 1u);
   form->Show();
-  ProcessFor(200);
+  WaitForFirstPaint(*form);
   EXPECT_TRUE(form->Visible());
   EXPECT_GT(form->ClientWidth(), 0);
   EXPECT_EQ(Scene.ScreenW, form->ClientWidth());

@@ -15,8 +15,8 @@ protected:
   void ShowWithTheRealSprites() {
     CreateIn();
     form->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Launcher(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Launcher(); }, 20000));
   }
   void TearDown() override {
     form->TM1->SetEnabled(false);
@@ -51,7 +51,7 @@ TEST_F(RealWindow, AResizeDuringARoundClearsTheOldImages) {
   ShowWithTheRealSprites();
   form->N6Click(nullptr);
   const int shipAtStart = Scene.ShipX;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Scene.ShipX < shipAtStart - 20; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Scene.ShipX < shipAtStart - 20; }, 20000));
   const platform::TRect blast{40, 250, 40 + Scene.BlastBmp->Width(), 250 + Scene.BlastBmp->Height()};
   canvas().Draw(blast.Left, blast.Top, Scene.BlastBmp.get());
   const platform::TColor blastColour = canvas().Pixel(blast.Left + Scene.BlastHalfW, blast.Top + Scene.BlastHalfH);
@@ -60,14 +60,15 @@ TEST_F(RealWindow, AResizeDuringARoundClearsTheOldImages) {
 
   const int oldWidth = form->ClientWidth();
   window()->resize(window()->width() + 120, window()->height() + 60);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ClientWidth() == oldWidth + 120; }));
-  QTest::qWait(50);  // the ship's steps after the resize
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ClientWidth() == oldWidth + 120; }, 20000));
+  const int shipAtResize = Scene.ShipX;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Scene.ShipX < shipAtResize; }, 20000)) << "no ship step after the resize";
   EXPECT_EQ(Scene.ScreenW, oldWidth + 120);
   EXPECT_FALSE(Holds(blast, blastColour)) << "the old explosion is still on the sea";
   EXPECT_TRUE(Launcher());
   EXPECT_TRUE(form->TM2->Enabled()) << "the round goes on";
   const int shipAfter = Scene.ShipX;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Scene.ShipX < shipAfter - 10; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Scene.ShipX < shipAfter - 10; }, 20000));
   const platform::TRect ship{Scene.ShipX, Scene.ShipY, Scene.ShipX + 2 * Scene.ShipHalfW, Scene.ShipY + 2 * Scene.ShipHalfH};
   EXPECT_TRUE(Holds(ship, canvas().Pixel(Scene.ShipX + Scene.ShipHalfW, Scene.ShipY + Scene.ShipHalfH)));
 }
@@ -77,10 +78,16 @@ TEST_F(RealWindow, AResizeDuringARoundClearsTheOldImages) {
 TEST_F(RealWindow, TheLauncherIsBackAfterMinimiseAndRestore) {
   ShowWithTheRealSprites();
   window()->showMinimized();
-  QTest::qWait(50);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window()->isMinimized(); }, 20000));
+  const int paints = platform::RepaintCountersOf(*form).paints;
   window()->showNormal();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
-  QTest::qWait(100);  // the paints after the restore
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), 20000));
+  // The launcher is still in the picture from before: only a paint after
+  // the restore, which erases the sea first, shows whether it is drawn again.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return platform::RepaintCountersOf(*form).paints > paints; }, 20000))
+      << "no paint after the restore";
+  QCoreApplication::sendPostedEvents();
+  QApplication::processEvents();
   EXPECT_TRUE(Launcher()) << "the launcher is gone";
 }
 

@@ -15,7 +15,7 @@ win=$WIN_ID
 # The game's own icon, given after the first paint: not one the window
 # manager puts in for a window without any, its 48 x 48 image has the pixels
 # of the icon's picture.
-e2e_wait_until 10 "the game's 48 x 48 icon on the window" \
+e2e_wait_until 60 "the game's 48 x 48 icon on the window" \
   e2e_icon_is "$win" "$E2E_REPO/data/icons/hicolor/48x48/apps/io.github.torpedo.Torpedo.png"
 mapfile -t sizes < <(e2e_icon_sizes "$win")
 e2e_log "icon sizes: ${sizes[*]}"

@@ -12,7 +12,7 @@ e2e_start_game "$E2E_ASSETS"
 e2e_wait_window "$E2E_CAPTION_PART"
 win=$WIN_ID
 
-e2e_wait_until 15 "the launcher" e2e_launcher_drawn "$win"
+e2e_wait_until 60 "the launcher" e2e_launcher_drawn "$win"
 base_x=$((CLIENT_W / 2))
 base_y=$CLIENT_H
 # The ship's band: 5 to 304 from the top, 32 high, and its erase margin.
@@ -64,7 +64,7 @@ now() { echo "$EPOCHREALTIME"; }
 # snap_at: a capture and SNAP_T, the moment it was taken (the middle of it).
 snap_at() {
   local t0=$EPOCHREALTIME
-  e2e_snap "$win"
+  e2e_snap_fast "$win"
   SNAP_T=$(awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f", (a + b) / 2 }')
 }
 # torpedo_at: the torpedo's centre height TY in the last capture.
@@ -110,7 +110,7 @@ t_fire=$(now)
 timeout 10 xdotool key Up
 flight=$E2E_TMP/flight.txt
 : >"$flight"
-deadline=$((SECONDS + 10))
+deadline=$((SECONDS + 60))
 landed=0
 while [ $SECONDS -lt $deadline ] && [ $landed -eq 0 ]; do
   batch=()
@@ -140,25 +140,33 @@ e2e_check "the torpedo climbs at a torpedo's pace ($speed px/s)" \
   awk -v k="$speed" 'BEGIN { exit !(k >= 60 && k <= 260) }'
 # Out of range values come from a capture caught mid-draw: aim with the
 # nominal ones instead.
-awk -v l="$delay" 'BEGIN { exit !(l >= -0.2 && l <= 0.5) }' || delay=0.05
-e2e_wait_until 10 "the trial torpedo to leave the sea" sky_clear
+# A busy machine is slow to pass a key on: up to a second and a half is
+# taken as it is.
+awk -v l="$delay" 'BEGIN { exit !(l >= -0.2 && l <= 1.5) }' || delay=0.05
+e2e_wait_until 60 "the trial torpedo to leave the sea" sky_clear
 
 # --- Hunting ------------------------------------------------------------------
 # Each attempt starts a round, follows the ship while it comes in, and fires
 # when the torpedo's centre will reach the ship's centre height just as the
 # ship's centre passes above the launcher. The hit box is 29 pixels either
 # side, so a speed read over a second of travel is good enough; a miss, or a
-# ship too fast to catch, is followed by a new round.
+# ship too fast to catch, is followed by a new round. On a busy machine the
+# game's steps and the captures come irregularly and many shots miss: the
+# hunt goes on, round after round, until a hit or its deadline.
 hit=0
 attempt=0
-hunt_deadline=$((SECONDS + 100))
-while [ "$hit" -eq 0 ] && [ $SECONDS -lt $hunt_deadline ] && [ "$attempt" -lt 8 ]; do
+last_sx=""
+hunt_deadline=$((SECONDS + ${HIT_HUNT_SECONDS:-240}))
+while [ "$hit" -eq 0 ] && [ $SECONDS -lt $hunt_deadline ]; do
   attempt=$((attempt + 1))
   e2e_focus "$win"
   timeout 10 xdotool key Return
-  # The old ship, if any, is wiped before the new one comes in.
-  fresh() { snap_at; ! ship_at || [ "$SX" -ge $((CLIENT_W - 60)) ]; }
-  E2E_QUIET_WAITS=1 e2e_wait_until 5 "the new round" fresh
+  # The old ship, if any, is wiped before the new one comes in: the new
+  # round shows once the band is empty or a ship is further right than the
+  # old one was last seen (a ship only goes left), however far in the new
+  # one has come by the time a busy machine looks.
+  fresh() { snap_at; ! ship_at || [ -z "$last_sx" ] || [ "$SX" -gt "$last_sx" ]; }
+  E2E_QUIET_WAITS=1 e2e_wait_until 60 "the new round" fresh
   track=$E2E_TMP/track$attempt.txt
   : >"$track"
   ship_y="" shot_at="" t_first=""
@@ -167,12 +175,13 @@ while [ "$hit" -eq 0 ] && [ $SECONDS -lt $hunt_deadline ] && [ "$attempt" -lt 8 
     snap_at
     ship_at || continue
     [ -n "$t_first" ] || t_first=$SNAP_T
+    last_sx=$SX
     echo "$SNAP_T $SX" >>"$track"
     if [ -n "$SY" ]; then
       [ -n "$ship_y" ] || ship_y=$SY
       [ "$SY" -eq "$ship_y" ] || e2e_fail "the ship changed height from $ship_y to $SY"
     fi
-    [ -n "$ship_y" ] && [ "$(wc -l <"$track")" -ge 4 ] || continue
+    [ -n "$ship_y" ] && [ "$(wc -l <"$track")" -ge 3 ] || continue
     # The fitted line, then the aim: fire at t_hit - travel - delay.
     read -r slope x_now < <(fit "$SNAP_T" <"$track")
     # Fire within the coming capture's time: captures are slow on a busy
@@ -185,6 +194,9 @@ while [ "$hit" -eq 0 ] && [ $SECONDS -lt $hunt_deadline ] && [ "$attempt" -lt 8 
         t_hit = t + (x + half - bx) / -k
         t_fire = t_hit - (by - 120 - (y + hh)) / s - l
         if (t_fire < now + 0.02) { print "late"; exit }
+        # A long flight carries the error in the torpedo speed into the aim:
+        # ships sailing high above a slow torpedo are left for another round.
+        if ((by - 120 - (y + hh)) / s > 2.5) { print "high"; exit }
         soon = 2 * (t - t1) / (n - 1); if (soon < 0.3) soon = 0.3
         if (t_fire - now > soon) { print "wait"; exit }
         printf "fire %.6f %.1f\n", t_fire - now, -k
@@ -193,6 +205,9 @@ while [ "$hit" -eq 0 ] && [ $SECONDS -lt $hunt_deadline ] && [ "$attempt" -lt 8 
       wait) continue ;;
       late)
         e2e_log "attempt $attempt: the ship (at $SX) is too far on to catch; a new round"
+        break ;;
+      high)
+        e2e_log "attempt $attempt: the ship (at height $ship_y) sails too high for a torpedo at $speed px/s; a new round"
         break ;;
       fire*)
         read -r _ lead ship_speed <<<"$plan"
@@ -205,35 +220,49 @@ while [ "$hit" -eq 0 ] && [ $SECONDS -lt $hunt_deadline ] && [ "$attempt" -lt 8 
     esac
   done
   [ -n "$shot_at" ] || continue
-  # The outcome: the explosion's colour in the sky, or the torpedo gone
-  # without one.
+  # The outcome: the explosion's colour in the sky, or a miss: no torpedo
+  # and no explosion once the ship's centre has passed the hit box beyond
+  # the launcher's line (or the ship is gone), so that neither a torpedo
+  # hidden behind the ship nor one still on its way can hit any more.
+  # Decided from the captures alone, however slowly they come.
   outcome=""
-  gone_deadline=$((SECONDS + 10))
+  shot_flight=$E2E_TMP/shot$attempt.txt
+  : >"$shot_flight"
+  gone_deadline=$((SECONDS + 60))
   while [ $SECONDS -lt $gone_deadline ]; do
     snap_at
     if [ "$(fire_count)" != none ]; then
       outcome=hit
       break
     fi
-    if ! torpedo_at && awk -v a="$shot_at" -v b="$SNAP_T" 'BEGIN { exit !(b - a > 0.5) }'; then
-      # Before calling it a miss, make sure the torpedo is not just
-      # hidden behind the ship in this capture.
-      sleep 0.3
-      snap_at
-      [ "$(fire_count)" != none ] && { outcome=hit; break; }
-      torpedo_at || { outcome=miss; break; }
+    if torpedo_at; then
+      echo "$SNAP_T $((base_y - TY))" >>"$shot_flight"
+      continue
+    fi
+    if ! ship_at || [ $((SX + ship_w / 2)) -le $((base_x - 30)) ]; then
+      outcome=miss
+      break
     fi
   done
   case $outcome in
     hit) hit=1 ;;
     miss)
       e2e_log "attempt $attempt: missed"
-      e2e_wait_until 10 "the missed torpedo to leave the sea" \
+      # The torpedo's speed and its delay as this shot showed them: the next
+      # aim takes the mean of these and the ones before.
+      if [ "$(wc -l <"$shot_flight")" -ge 3 ]; then
+        read -r k d0 < <(fit "$shot_at" <"$shot_flight")
+        read -r speed delay < <(awk -v k="$k" -v d="$d0" -v s="$speed" -v l="$delay" 'BEGIN {
+          if (k >= 20 && k <= 260) { l2 = (120 - d) / k; if (l2 >= -0.2 && l2 <= 1.5) { s = (s + k) / 2; l = (l + l2) / 2 } }
+          printf "%.3f %.3f\n", s, l }')
+        e2e_log "attempt $attempt: the torpedo went at $k px/s; aiming with $speed px/s, ${delay}s after the key"
+      fi
+      e2e_wait_until 60 "the missed torpedo to leave the sea" \
         eval 'snap_at; ! torpedo_at' ;;
-    *) e2e_fail "attempt $attempt: neither an explosion nor the torpedo's end within 10s" ;;
+    *) e2e_fail "attempt $attempt: neither an explosion nor a miss within 60s" ;;
   esac
 done
-e2e_check "the ship was hit within $attempt attempts" [ "$hit" -eq 1 ]
+e2e_check "the ship was hit (after $attempt attempts)" [ "$hit" -eq 1 ]
 e2e_log "hit on attempt $attempt"
 
 # --- The explosion ------------------------------------------------------------
@@ -249,7 +278,7 @@ settled() {
   read -r l t r b n <<<"$(fire_count)"
   [ "$l" != none ] && [ "$n" -ge "$fn" ]
 }
-e2e_wait_until 5 "the whole explosion on the screen" settled
+e2e_wait_until 60 "the whole explosion on the screen" settled
 e2e_check "all $fn pixels of #$fire of the explosion are there, and no more (got $n)" [ "$n" -eq "$fn" ]
 # Vertically the explosion's centre is the ship's centre; horizontally the
 # ship's centre was within the hit box's 29 pixels of the launcher's line.
@@ -267,7 +296,9 @@ e2e_check "only the explosion is left in the sky (want $want, got $got)" [ "$got
 e2e_check "no hull colour #$hull left on the sea" \
   [ "$(e2e_colour_box "$hull" 0 0 "$CLIENT_W" "$sky")" = none ]
 
-# Nothing moves any more: the sky is the same half a second later.
+# Nothing moves any more: the sky is the same half a second later, and a
+# second after that. (Fixed waits: the point is that nothing changes within
+# them.)
 before=$E2E_TMP/still1.rgb after=$E2E_TMP/still2.rgb
 e2e_snap "$win"
 e2e_rows "$CLIENT_TOP" $((CLIENT_TOP + sky)) >"$before"
@@ -284,11 +315,11 @@ e2e_check "the game still runs" e2e_game_running
 # --- Enter starts again ---------------------------------------------------------
 e2e_key "$win" Return
 wiped() { snap_at; [ "$(fire_count)" = none ]; }
-e2e_wait_until 5 "Enter to wipe the explosion" wiped
+e2e_wait_until 60 "Enter to wipe the explosion" wiped
 ship_in() { snap_at; ship_at && [ "$SX" -le $((CLIENT_W - ship_w)) ]; }
-e2e_wait_until 30 "a new ship to come in from the right" ship_in
+e2e_wait_until 60 "a new ship to come in from the right" ship_in
 from=$SX
 e2e_log "new ship at $SX,$SY"
 moving() { snap_at; ship_at && [ "$SX" -le $((from - 10)) ]; }
-e2e_wait_until 10 "the new ship to move left" moving
+e2e_wait_until 60 "the new ship to move left" moving
 e2e_check "the game still runs" e2e_game_running

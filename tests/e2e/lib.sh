@@ -426,6 +426,18 @@ e2e_snap() {
   e2e_fail "capture of ${SNAP_W}x$SNAP_H has $size bytes"
 }
 
+# e2e_snap_fast <window>: e2e_snap without asking for the window's size,
+# which must still be the last capture's: fewer tools started, so that
+# captures taken one after another stay close together on a busy machine.
+# Captures again with e2e_snap where the picture has another size.
+e2e_snap_fast() {
+  E2E_SNAPS=$((E2E_SNAPS + 1))
+  SNAP_FILE=$E2E_TMP/snap$E2E_SNAPS.rgb
+  timeout 20 import -window "$1" -depth 8 "rgb:$SNAP_FILE" 2>/dev/null ||
+    e2e_fail "could not capture window $1"
+  [ "$SNAP_W" -gt 0 ] && [ "$(stat -c %s "$SNAP_FILE")" -eq $((SNAP_W * SNAP_H * 3)) ] || e2e_snap "$1"
+}
+
 # e2e_burst <window> <count>: that many captures back to back, without
 # looking at them in between, so that something fast (a torpedo) is caught
 # at several places even on a slow machine. BURST holds the files; look at

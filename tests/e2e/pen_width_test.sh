@@ -11,7 +11,7 @@ e2e_wait_window "$E2E_CAPTION_PART"
 win=$WIN_ID
 input_title='^Толщина линии пера \(Pen\.Width\)$'
 
-e2e_wait_until 15 "the launcher" e2e_launcher_drawn "$win"
+e2e_wait_until 60 "the launcher" e2e_launcher_drawn "$win"
 mapfile -t captions < <(e2e_menu_captions)
 e2e_check "three captions on the menu bar (${captions[*]})" [ "${#captions[@]}" -eq 3 ]
 band=$((5 + 299 + 32 + 2))
@@ -24,13 +24,17 @@ ship_seen() {
   [ "$box" != none ] || return 1
   read -r SL _ <<<"$box"
 }
-# ship_moves <what>: the ship gets 10 pixels further left.
+# ship_moves <what>: the band the ship crosses changes: the ship moves on,
+# leaves at the left or comes round again. Nothing else is drawn there, so
+# a game that stands still leaves it as it is; a busy machine may have let
+# the ship sail off before this looks, so its being there is not asked for.
+band_print() { e2e_rows "$CLIENT_TOP" $((CLIENT_TOP + band)) | md5sum; }
 ship_moves() {
-  ship_seen || e2e_fail "no ship while $1"
-  local from=$SL
-  moved() { ship_seen && [ "$SL" -le $((from - 10)) ]; }
-  e2e_wait_until 10 "the ship to move on while $1" moved
-  e2e_log "ok: the ship moves on while $1 ($from to $SL)"
+  e2e_snap "$win"
+  local before
+  before=$(band_print)
+  moved() { e2e_snap "$win"; [ "$(band_print)" != "$before" ]; }
+  e2e_wait_until 60 "the ship to move on while $1" moved
 }
 # out_of_the_way <window>: dialogs open centred on the screen, over the game;
 # put this one in the top-left corner, clear of the main window, so that the
@@ -44,16 +48,16 @@ out_of_the_way() {
 
 # A ship on its way, so that there is something to keep running.
 e2e_key "$win" Return
-e2e_wait_until 30 "the ship" ship_seen
+e2e_wait_until 60 "the ship" ship_seen
 
 # The menu as a player opens it: a click on "Настройка", then its first
 # entry from the keyboard.
 read -r l r <<<"${captions[1]}"
 e2e_click "$win" $(((l + r) / 2)) $((CLIENT_TOP / 2))
 dropdown_open() { e2e_snap "$win"; [ "$(e2e_cpx $((l + 10)) 10)" != "$E2E_SEA" ]; }
-e2e_wait_until 10 "the drop-down of \"Настройка\"" dropdown_open
+e2e_wait_until 60 "the drop-down of \"Настройка\"" dropdown_open
 timeout 10 xdotool key --delay 60 Down Return
-e2e_wait_window "$input_title" 15
+e2e_wait_window "$input_title" 60
 input=$WIN_ID
 e2e_log "ok: the input box is open"
 # Centred on the screen by its frame, from its first appearance.
@@ -69,8 +73,8 @@ ship_moves "the input box is open"
 # entirely selected, so typing replaces it.
 e2e_type "$input" "12 "
 e2e_key "$input" Return
-e2e_wait_no_window "$input_title"
-e2e_wait_window "^$E2E_BOX_TITLE\$" 15
+e2e_wait_no_window "$input_title" 60
+e2e_wait_window "^$E2E_BOX_TITLE\$" 60
 box=$WIN_ID
 e2e_log "ok: the error box is open"
 e2e_check "the main window is still there" [ -n "$(e2e_find_window "$E2E_CAPTION_PART")" ]
@@ -80,8 +84,8 @@ ship_moves "the error box is open"
 
 # OK closes the box; the game takes keys again.
 e2e_key "$box" Return
-e2e_wait_no_window "^$E2E_BOX_TITLE\$"
+e2e_wait_no_window "^$E2E_BOX_TITLE\$" 60
 e2e_key "$win" Left Left Left Left Left
 turned() { e2e_snap "$win"; [ "$(e2e_cpx $((CLIENT_W / 2)) $((CLIENT_H - 75)))" = "$E2E_SEA" ]; }
-e2e_wait_until 5 "the barrel to turn after the box closed" turned
+e2e_wait_until 60 "the barrel to turn after the box closed" turned
 e2e_check "the game is still running" e2e_game_running

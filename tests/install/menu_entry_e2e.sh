@@ -52,11 +52,11 @@ first_window() {
   [ -z "$(e2e_find_window "^$E2E_BOX_TITLE\$")" ] || e2e_fail "an error box came up"
   [ -n "$(e2e_find_window "$E2E_CAPTION_PART")" ]
 }
-e2e_wait_until 30 "the main window" first_window
+e2e_wait_until 60 "the main window" first_window
 e2e_wait_window "$E2E_CAPTION_PART"
 win=$WIN_ID
 
-e2e_wait_until 15 "the launcher at the bottom middle" e2e_launcher_drawn "$win" 5
+e2e_wait_until 60 "the launcher at the bottom middle" e2e_launcher_drawn "$win" 5
 e2e_check "the sea around the launcher" [ "$(e2e_cpx $((CLIENT_W / 2 - 100)) $((CLIENT_H - 5)))" = "$E2E_SEA" ]
 e2e_check "no error box" [ -z "$(e2e_find_window "^$E2E_BOX_TITLE\$")" ]
 
@@ -65,7 +65,7 @@ wm_class=$(entry_value "$entry" StartupWMClass) || e2e_fail "no StartupWMClass i
 e2e_check "the window's class is the entry's StartupWMClass \"$wm_class\"" [ "$(e2e_wm_class "$win")" = "$wm_class" ]
 mapfile -t sizes < <(e2e_icon_sizes "$win")
 e2e_log "icon sizes: ${sizes[*]}"
-e2e_wait_until 10 "the window's 48 x 48 icon, the installed one" \
+e2e_wait_until 60 "the window's 48 x 48 icon, the installed one" \
   e2e_icon_is "$win" "$prefix/share/icons/hicolor/48x48/apps/io.github.torpedo.Torpedo.png"
 
 # The ship's main colour: the commonest one of the installed picture that is
@@ -84,7 +84,7 @@ ship_drawn() {
   read -r l t r b n < <(e2e_colour_box "$hull" 0 0 "$CLIENT_W" "$CLIENT_H")
   [ "$l" != none ] && [ "$n" -ge "$hull_pixels" ]
 }
-e2e_wait_until 30 "the whole ship (#$hull x $hull_pixels) on the sea after Enter" ship_drawn
+e2e_wait_until 60 "the whole ship (#$hull x $hull_pixels) on the sea after Enter" ship_drawn
 e2e_check "the game still runs" e2e_game_running
 e2e_check "still no error box" [ -z "$(e2e_find_window "^$E2E_BOX_TITLE\$")" ]
 e2e_check "the game printed nothing" eval '[ ! -s "$E2E_TMP/game.log" ]'

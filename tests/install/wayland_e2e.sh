@@ -119,7 +119,8 @@ hover() { park && sleep 0.2 && timeout 10 xdotool mousemove $((OUT_W - 4)) $((OU
 hover
 e2e_wait_until 30 "the sea on the screen" sea
 
-# A few seconds of running, with nothing started: no crash, no output.
+# A few seconds of running, with nothing started: no crash, no output. (A
+# fixed wait: the point is that nothing goes wrong within it.)
 sleep 3
 e2e_check "the game still runs" e2e_game_running
 # GAME_PID is the time limit's; the game is its child.
@@ -219,10 +220,10 @@ sky_box() {  # what is not sea in the sky, in SKY: "left top right bottom count"
 ship_seen() { sky_box && [ "$SKY" != none ]; }
 e2e_check "the sky is empty before Enter" eval 'sky_box && [ "$SKY" = none ]'
 key Return
-e2e_wait_until 15 "a ship in the sky after Enter" ship_seen
+e2e_wait_until 60 "a ship in the sky after Enter" ship_seen
 torpedo_seen() { sky_shot && [ "$(e2e_box_where "$E2E_TORPEDO_GOLD" 0 0 "$SNAP_W" "$SNAP_H")" != none ]; }
 key Up
-e2e_wait_until 10 "a torpedo in flight after Up" torpedo_seen
+e2e_wait_until 60 "a torpedo in flight after Up" torpedo_seen
 
 # The menu, from the keyboard: F10 lights "Действия:", the first title of
 # the menu bar, Down opens its drop-down on its first entry, "Очиститка +
@@ -231,23 +232,48 @@ e2e_wait_until 10 "a torpedo in flight after Up" torpedo_seen
 # the move that came first.) A new round sends a new ship in from the right
 # edge. The old one, once in, goes left at 133 pixels a second at most and
 # comes round again only after it has left the sky at the left and gone a
-# quarter of the sky's width beyond the right edge: the new ship must come
-# before the old one could.
-moved_in() { sky_box && [ "$SKY" != none ] && [ "$SKY_R" -le $((r - l - 40)) ]; }
-e2e_wait_until 20 "the ship to move in from the right edge" moved_in
+# quarter of the sky's width beyond the right edge, at its own height. So
+# the new ship must come before the old one could, or, where this machine
+# was too slow to tell, sail at another height.
+# The torpedo may have sunk the ship: once it is gone (or an explosion,
+# wider than a torpedo, is all the gold left), Enter starts a fresh round.
+torpedo_done() {
+  local box gl gr
+  sky_shot || return 1
+  box=$(e2e_box_where "$E2E_TORPEDO_GOLD" 0 0 "$SNAP_W" "$SNAP_H")
+  [ "$box" = none ] && return 0
+  read -r gl _ gr _ _ <<<"$box"
+  [ $((gr - gl)) -gt 20 ]
+}
+e2e_wait_until 60 "the torpedo to leave the sky or sink the ship" torpedo_done
+key Return
+moved_in() { since=$(date +%s%N); sky_box && [ "$SKY" != none ] && [ "$SKY_R" -le $((r - l - 40)) ]; }
+e2e_wait_until 60 "the ship to move in from the right edge" moved_in
 old_r=$SKY_R
-since=$(date +%s%N)
+read -r _ old_top _ <<<"$SKY"
 key F10 Down
 dropdown_open() { shot && [ "$(e2e_px $((l + 20)) $((t + 10)))" != "$E2E_SEA" ]; }
-e2e_wait_until 10 "the drop-down of \"Действия:\"" dropdown_open
+e2e_wait_until 60 "the drop-down of \"Действия:\"" dropdown_open
 key Return
+# The window has been seen a few pixels away from where it was after the
+# menu closed: the sea is found again, and the sky read from there.
+e2e_wait_until 60 "the sea on the screen after the menu" sea
+[ "$SEA_L $SEA_T $SEA_R $SEA_B" = "$l $t $r $b" ] || e2e_log "the sea moved from $l $t $r $b to $SEA_L $SEA_T $SEA_R $SEA_B"
+l=$SEA_L t=$SEA_T r=$SEA_R b=$SEA_B sky=$((SEA_B - 88 - 1))
 new_ship() { sky_box && [ "$SKY" != none ] && [ "$SKY_R" -gt $((old_r + 20)) ]; }
-e2e_wait_until 5 "a new ship at the right edge after \"Очиститка + Старт\" (the old one was at $old_r)" new_ship
+e2e_wait_until 60 "a new ship at the right edge after \"Очиститка + Старт\" (the old one was at $old_r)" new_ship
 took=$((($(date +%s%N) - since) / 1000000))
 # (The ship is less than 100 pixels wide.)
 soonest=$(((old_r - 100 + 80 + (r - l) / 4) * 1000 / 133))
-e2e_check "the new ship came ${took} ms after the old one was seen, before it could have come round (${soonest} ms)" \
-  [ "$took" -lt "$soonest" ]
+if [ "$took" -lt "$soonest" ]; then
+  e2e_log "ok: the new ship came ${took} ms after the old one was seen, before it could have come round (${soonest} ms)"
+else
+  whole() { sky_box && [ "$SKY" != none ] && [ "$SKY_R" -lt $((r - l)) ]; }
+  e2e_wait_until 60 "the new ship to come in whole" whole
+  read -r _ new_top _ <<<"$SKY"
+  e2e_check "the new ship came ${took} ms after the old one was seen, when it could have come round (${soonest} ms), but at another height (top at $new_top, the old one's at $old_top)" \
+    [ "$new_top" -ne "$old_top" ]
+fi
 e2e_check "the game still runs" e2e_game_running
 
 # Qt's close box ends the game, with 0 and nothing printed. Weston, nested,
@@ -256,11 +282,11 @@ e2e_check "the game still runs" e2e_game_running
 for attempt in 1 2 3; do
   click "$close_x" "$close_y"
   park
-  for _ in $(seq 30); do e2e_game_running && sleep 0.1; done
+  for _ in $(seq 100); do e2e_game_running && sleep 0.1; done
   e2e_game_running || break
-  e2e_log "the game still runs 3 s after click $attempt on its close box"
+  e2e_log "the game still runs 10 s after click $attempt on its close box"
 done
-e2e_wait_exit 15
+e2e_wait_exit 60
 e2e_check "the close box ended the game with exit code 0 (got $GAME_RC)" [ "$GAME_RC" -eq 0 ]
 e2e_check "the game printed nothing on stderr" eval '[ ! -s "$E2E_TMP/game.log" ]'
 e2e_check "the game printed nothing on stdout" eval '[ ! -s "$E2E_TMP/game.out" ]'

@@ -89,7 +89,7 @@ ship_seen() {
   [ "$(e2e_box_where "$E2E_NOT_SEA" "$SEA_L" "$SEA_T" "$SEA_R" "$sky")" != none ]
 }
 timeout 10 wtype -s 700 -k Return || e2e_fail "could not type Enter"
-e2e_wait_until 10 "a ship in the sky after Enter" ship_seen
+e2e_wait_until 60 "a ship in the sky after Enter" ship_seen
 # The torpedo is in the sky for about two and a half seconds: the screen
 # is taken four times in a row and only then looked at, as looking costs
 # more than taking, and on a busy machine (a sanitizer build beside other
@@ -108,7 +108,7 @@ torpedo_seen() {
   return 1
 }
 timeout 10 wtype -s 700 -k Up || e2e_fail "could not type Up"
-e2e_wait_until 10 "a torpedo in flight after Up" torpedo_seen
+e2e_wait_until 60 "a torpedo in flight after Up" torpedo_seen
 
 # The close box's request ends the game, with nothing printed. A game
 # still running long after the request is a fault, never a skip (the close

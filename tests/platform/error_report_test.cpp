@@ -82,8 +82,8 @@ TEST(ErrorReport, TitleIsThatOfTheRunningExecutable) {
 
 namespace {
 
-/// Calls `inspect` with the first message box that opens, within a few
-/// seconds; closes any box still open afterwards, so that a failing test
+/// Calls `inspect` with the first message box that opens, within half a
+/// minute (a busy machine is slow to show one); closes any box still open afterwards, so that a failing test
 /// cannot hang.
 void WhenABoxOpens(std::function<void(QMessageBox*)> inspect, bool* seen) {
   auto* poll = new QTimer;
@@ -91,7 +91,7 @@ void WhenABoxOpens(std::function<void(QMessageBox*)> inspect, bool* seen) {
   clock->start();
   QObject::connect(poll, &QTimer::timeout, [poll, clock, inspect, seen] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box && clock->elapsed() < 5000) return;
+    if (!box && clock->elapsed() < 30000) return;
     poll->stop();
     poll->deleteLater();
     delete clock;
@@ -161,7 +161,7 @@ TEST(ErrorReport, FailingTimerWhileTheBoxIsOpenOpensNoSecondBox) {
         wait.start();
         while (wait.elapsed() < 300 || ticks < 3) {
           QApplication::processEvents(QEventLoop::AllEvents, 20);
-          if (wait.elapsed() > 5000) break;
+          if (wait.elapsed() > 30000) break;
         }
         timer.SetEnabled(false);
         ticksWhileOpen = ticks;

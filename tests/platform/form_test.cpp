@@ -8,8 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
+#include <QTest>
 #include <QWidget>
 
 #include "platform/canvas.h"
@@ -25,10 +24,18 @@ constexpr TColor kBack = 0x00990000;
 constexpr TColor kDrawn = 0x0000FF00;
 constexpr TColor kPainted = 0x000000FF;
 
-void ProcessFor(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+// Long enough for a machine busy with other work; a wait that holds ends
+// as soon as its condition does.
+constexpr int kDeadlineMs = 20000;
+
+/// Runs the event loop until the condition holds, or the deadline passes.
+bool WaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, kDeadlineMs); }
+
+/// Delivers what is already posted (a paint asked for, a resize), so that a
+/// count read next includes every event the last step caused.
+void Flush() {
+  QCoreApplication::sendPostedEvents();
+  QApplication::processEvents();
 }
 
 class FormSurface : public ::testing::Test {
@@ -46,11 +53,19 @@ protected:
     };
   }
 
-  /// Shows the form and lets the window system settle.
+  /// Shows the form and waits for its first paint.
   void ShowAndSettle() {
     form.Show();
-    ProcessFor(150);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(platform::NativeWidget(form), kDeadlineMs));
+    ASSERT_TRUE(WaitFor([this] { return Paints() >= 1; })) << "no paint after showing";
+    Flush();
     events.clear();
+  }
+
+  /// Waits until the window has shown everything drawn on it so far: one
+  /// more paint of the client widget than before the drawing.
+  bool WaitForShown(int paintsBefore) {
+    return WaitFor([&] { return platform::RepaintCountersOf(form).paints > paintsBefore; });
   }
 
   void FillClient(TColor colour) {
@@ -71,7 +86,7 @@ protected:
 
 TEST_F(FormSurface, FirstResizeComesBeforeTheFirstPaint) {
   form.Show();
-  ProcessFor(150);
+  ASSERT_TRUE(WaitFor([this] { return Paints() >= 1; })) << "no paint after showing";
   ASSERT_FALSE(events.empty());
   EXPECT_TRUE(events.front().starts_with("resize ")) << events.front();
   EXPECT_NE(events.front(), "resize 0x0");
@@ -101,7 +116,7 @@ TEST_F(FormSurface, GrowingKeepsThePixelsAndErasesTheNewAreaBeforeOnResize) {
     oldAreaAtResize = canvas().Pixel(5, 5);
   };
   form.SetClientSize(w + 40, h + 30);
-  ProcessFor(100);
+  ASSERT_TRUE(WaitFor([&] { return form.ClientWidth() == w + 40 && form.ClientHeight() == h + 30; }));
   ASSERT_EQ(form.ClientWidth(), w + 40);
   ASSERT_EQ(form.ClientHeight(), h + 30);
   EXPECT_EQ(newAreaAtResize, kBack);
@@ -116,22 +131,26 @@ TEST_F(FormSurface, AreaLostByShrinkingComesBackErased) {
   const int w = form.ClientWidth(), h = form.ClientHeight();
   FillClient(kDrawn);
   form.SetClientSize(w - 50, h - 40);
-  ProcessFor(100);
+  ASSERT_TRUE(WaitFor([&] { return form.ClientWidth() == w - 50 && form.ClientHeight() == h - 40; }));
+  Flush();
   EXPECT_EQ(canvas().Pixel(w - 51, h - 41), kDrawn);
   form.SetClientSize(w, h);
-  ProcessFor(100);
+  ASSERT_TRUE(WaitFor([&] { return form.ClientWidth() == w && form.ClientHeight() == h; }));
+  Flush();
   EXPECT_EQ(canvas().Pixel(w - 51, h - 41), kDrawn);
   EXPECT_EQ(canvas().Pixel(w - 10, h - 10), kBack);
 }
 
 TEST_F(FormSurface, SystemPaintErasesItsRegionThenPaintsClippedToIt) {
   ShowAndSettle();
+  int shown = platform::RepaintCountersOf(form).paints;
   FillClient(kDrawn);
-  ProcessFor(50);
+  ASSERT_TRUE(WaitForShown(shown));
   events.clear();
   onPaint = [this] { FillClient(kPainted); };
   platform::NativeClientWidget(form)->update(QRect(10, 10, 20, 20));
-  ProcessFor(100);
+  ASSERT_TRUE(WaitFor([this] { return Paints() >= 1; })) << "no paint for the region";
+  Flush();
   EXPECT_EQ(Paints(), 1);
   EXPECT_EQ(canvas().Pixel(10, 10), kPainted);
   EXPECT_EQ(canvas().Pixel(29, 29), kPainted);
@@ -142,35 +161,44 @@ TEST_F(FormSurface, SystemPaintErasesItsRegionThenPaintsClippedToIt) {
 
 TEST_F(FormSurface, SystemPaintWithoutDrawingLeavesTheFormColour) {
   ShowAndSettle();
+  const int shown = platform::RepaintCountersOf(form).paints;
   FillClient(kDrawn);
-  ProcessFor(50);
+  ASSERT_TRUE(WaitForShown(shown));
+  events.clear();
   platform::NativeClientWidget(form)->update(QRect(10, 10, 20, 20));
-  ProcessFor(100);
+  ASSERT_TRUE(WaitFor([this] { return Paints() >= 1; })) << "no paint for the region";
   EXPECT_EQ(canvas().Pixel(15, 15), kBack);
   EXPECT_EQ(canvas().Pixel(5, 5), kDrawn);
 }
 
 TEST_F(FormSurface, OwnDrawingDoesNotCallOnPaint) {
   ShowAndSettle();
+  const int shown = platform::RepaintCountersOf(form).paints;
   FillClient(kDrawn);
   canvas().Pen().SetWidth(12);
   canvas().Ellipse(20, 20, 80, 70);
   canvas().MoveTo(10, 100);
   canvas().LineTo(150, 120);
-  ProcessFor(150);
+  // The drawing reaches the screen through a paint of the widget's own.
+  ASSERT_TRUE(WaitForShown(shown)) << "the drawing was never shown";
+  Flush();
   EXPECT_EQ(Paints(), 0);
   EXPECT_EQ(canvas().Pixel(2, 2), kDrawn);
 }
 
 TEST_F(FormSurface, RestoreAfterMinimisingErasesAndPaintsTheWholeArea) {
   ShowAndSettle();
+  const int shown = platform::RepaintCountersOf(form).paints;
   FillClient(kDrawn);
-  ProcessFor(50);
+  ASSERT_TRUE(WaitForShown(shown));
+  events.clear();
   QWidget* window = platform::NativeWidget(form);
   window->showMinimized();
-  ProcessFor(100);
+  ASSERT_TRUE(WaitFor([&] { return window->isMinimized(); }));
+  Flush();
   window->showNormal();
-  ProcessFor(150);
+  ASSERT_TRUE(WaitFor([&] { return !window->isMinimized() && Paints() >= 1; })) << "no paint after the restore";
+  Flush();
   EXPECT_GE(Paints(), 1);
   EXPECT_EQ(canvas().Pixel(2, 2), kBack);
   EXPECT_EQ(canvas().Pixel(form.ClientWidth() - 1, form.ClientHeight() - 1), kBack);
@@ -181,11 +209,14 @@ TEST_F(FormSurface, RestoreAfterMinimisingErasesAndPaintsTheWholeArea) {
 TEST_F(FormSurface, PaintAfterGrowingCoversOnlyTheNewArea) {
   ShowAndSettle();
   const int w = form.ClientWidth(), h = form.ClientHeight();
+  const int shown = platform::RepaintCountersOf(form).paints;
   FillClient(kDrawn);
-  ProcessFor(50);
+  ASSERT_TRUE(WaitForShown(shown));
+  events.clear();
   onPaint = [this] { FillClient(kPainted); };
   form.SetClientSize(w + 30, h + 20);
-  ProcessFor(100);
+  ASSERT_TRUE(WaitFor([&] { return form.ClientWidth() == w + 30 && Paints() >= 1; })) << "no paint after growing";
+  Flush();
   EXPECT_EQ(canvas().Pixel(w - 1, h - 1), kDrawn);
   EXPECT_EQ(canvas().Pixel(w + 10, 5), kPainted);
   EXPECT_EQ(canvas().Pixel(5, h + 10), kPainted);

@@ -103,7 +103,8 @@ TEST_F(InputTest, ArrowKeyAfterAMenuClosedByEscapeReachesThePlayArea) {
 
   QTest::keyClick(dropDown, Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dropDown->isVisible(); }));
-  QTest::qWait(20);
+  // The play area takes the focus back once the menu has gone.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client()->hasFocus(); }, 20000)) << "the play area never got the focus back";
 
   Press(Qt::Key_Left);
   Press(Qt::Key_Up);
@@ -119,8 +120,8 @@ TEST_F(InputTest, ArrowKeyAfterAMenuCommandReachesThePlayArea) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return dropDown->isVisible(); }));
   QTest::keyClick(dropDown, Qt::Key_Down);
   QTest::keyClick(dropDown, Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return menuCommands == 1; }));
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menuCommands == 1; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client()->hasFocus(); }, 20000)) << "the play area never got the focus back";
 
   Press(Qt::Key_Right);
   EXPECT_EQ(keys, std::vector<std::uint16_t>{VK_RIGHT});

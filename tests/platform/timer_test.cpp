@@ -26,21 +26,37 @@ void RunUntil(const std::function<bool()>& done, int limitMs) {
   while (!done() && clock.elapsed() < limitMs) loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
 }
 
-/// Milliseconds from enabling a 400 ms timer to its first tick, with
-/// `at300` done 300 ms after enabling.
-qint64 FirstTickAfter(const std::function<void(TTimer&)>& at300) {
-  TTimer timer(nullptr);
+// Long enough for a machine busy with other work; a wait that ends on its
+// condition ends as soon as the condition holds.
+constexpr int kPatienceMs = 30000;
+
+struct FirstTicks {
+  qint64 timer = -1;    // ms from enabling to the timer's first tick
+  qint64 control = -1;  // the same for an untouched timer of the same period
+};
+
+/// The first ticks of a 400 ms timer, with `at300` done 300 ms after
+/// enabling, and of an untouched 400 ms timer enabled with it. Both are due
+/// at the same moment unless `at300` restarted the period: however late a
+/// busy machine runs the loop, the two then tick in the same pass of it.
+FirstTicks FirstTickAfter(const std::function<void(TTimer&)>& at300) {
+  TTimer timer(nullptr), control(nullptr);
   timer.SetInterval(400);
+  control.SetInterval(400);
   QElapsedTimer clock;
-  qint64 firstTick = -1;
+  FirstTicks first;
   timer.OnTimer = [&](platform::TObject*) {
-    if (firstTick < 0) firstTick = clock.elapsed();
+    if (first.timer < 0) first.timer = clock.elapsed();
+  };
+  control.OnTimer = [&](platform::TObject*) {
+    if (first.control < 0) first.control = clock.elapsed();
   };
   clock.start();
   timer.SetEnabled(true);
+  control.SetEnabled(true);
   QTimer::singleShot(300, Qt::PreciseTimer, [&] { at300(timer); });
-  RunUntil([&] { return firstTick >= 0; }, 5000);
-  return firstTick;
+  RunUntil([&] { return first.timer >= 0 && first.control >= 0; }, kPatienceMs);
+  return first;
 }
 
 }  // namespace
@@ -67,11 +83,12 @@ TEST(Timer, TicksOnlyWhileEnabled) {
     ++ticks;
   };
   timer.SetInterval(10);  // setting the interval does not start it
+  // Fixed waits here: the point is that no tick comes within them.
   RunUntil([] { return false; }, 100);
   EXPECT_EQ(ticks, 0);
 
   timer.SetEnabled(true);
-  RunUntil([&] { return ticks >= 3; }, 3000);
+  RunUntil([&] { return ticks >= 3; }, kPatienceMs);
   EXPECT_GE(ticks, 3);
 
   timer.SetEnabled(false);
@@ -80,21 +97,25 @@ TEST(Timer, TicksOnlyWhileEnabled) {
   EXPECT_EQ(ticks, stoppedAt);
 }
 
+// A restart would put the first tick 300 ms or more after the untouched
+// timer's; kept, the two tick together.
 TEST(Timer, EnablingAnEnabledTimerKeepsItsPeriod) {
-  const qint64 first = FirstTickAfter([](TTimer& t) { t.SetEnabled(true); });
-  EXPECT_GE(first, 390);
-  EXPECT_LT(first, 650);  // a restart would put it at 700 or later
+  const FirstTicks first = FirstTickAfter([](TTimer& t) { t.SetEnabled(true); });
+  ASSERT_GE(first.timer, 0) << "no tick";
+  EXPECT_GE(first.timer, 390);
+  EXPECT_LT(first.timer - first.control, 150) << "at " << first.timer << " ms, the untouched timer at " << first.control;
 }
 
 TEST(Timer, EqualIntervalKeepsThePeriod) {
-  const qint64 first = FirstTickAfter([](TTimer& t) { t.SetInterval(400); });
-  EXPECT_GE(first, 390);
-  EXPECT_LT(first, 650);
+  const FirstTicks first = FirstTickAfter([](TTimer& t) { t.SetInterval(400); });
+  ASSERT_GE(first.timer, 0) << "no tick";
+  EXPECT_GE(first.timer, 390);
+  EXPECT_LT(first.timer - first.control, 150) << "at " << first.timer << " ms, the untouched timer at " << first.control;
 }
 
 TEST(Timer, DifferentIntervalRestartsThePeriod) {
-  const qint64 first = FirstTickAfter([](TTimer& t) { t.SetInterval(500); });
-  EXPECT_GE(first, 780);  // 300 ms in, then a fresh 500 ms period
+  const FirstTicks first = FirstTickAfter([](TTimer& t) { t.SetInterval(500); });
+  EXPECT_GE(first.timer, 780);  // 300 ms in, then a fresh 500 ms period
 }
 
 TEST(Timer, IntervalChangedWhileDisabledAppliesWhenEnabled) {
@@ -103,12 +124,22 @@ TEST(Timer, IntervalChangedWhileDisabledAppliesWhenEnabled) {
   timer.SetInterval(20);
   int ticks = 0;
   timer.OnTimer = [&ticks](platform::TObject*) { ++ticks; };
-  QElapsedTimer clock;
-  clock.start();
+  // A 1000 ms timer enabled with it ticks first where the old 2000 ms
+  // interval was kept, and after it where the 20 ms one applies, however
+  // late a busy machine runs the loop: due timers go in the order they
+  // are due.
+  TTimer control(nullptr);
+  control.SetInterval(1000);
+  int ticksAtControl = -1;
+  control.OnTimer = [&](platform::TObject*) {
+    if (ticksAtControl < 0) ticksAtControl = ticks;
+  };
   timer.SetEnabled(true);
-  RunUntil([&] { return ticks > 0; }, 5000);
+  control.SetEnabled(true);
+  RunUntil([&] { return ticks > 0; }, kPatienceMs);
+  timer.SetEnabled(false);
   EXPECT_EQ(ticks, 1);
-  EXPECT_LT(clock.elapsed(), 1500);
+  EXPECT_EQ(ticksAtControl, -1) << "the 1000 ms timer ticked first";
 }
 
 TEST(Timer, FailingHandlerStaysEnabledAndFailsAgainOnTheNextTick) {
@@ -119,7 +150,7 @@ TEST(Timer, FailingHandlerStaysEnabledAndFailsAgainOnTheNextTick) {
   timer.SetInterval(10);
   timer.OnTimer = [](platform::TObject*) { throw platform::EConvertError("'x' is not a valid integer value"); };
   timer.SetEnabled(true);
-  RunUntil([&] { return reports.size() >= 3; }, 3000);
+  RunUntil([&] { return reports.size() >= 3; }, kPatienceMs);
   timer.SetEnabled(false);
   platform::Application->SetErrorReportHook(nullptr);
   ASSERT_GE(reports.size(), 3u);
@@ -133,9 +164,9 @@ TEST(Timer, DestroyedTimerNeverTicksAgain) {
     timer.SetInterval(1);
     timer.OnTimer = [&ticks](platform::TObject*) { ++ticks; };
     timer.SetEnabled(true);
-    RunUntil([&] { return ticks > 0; }, 3000);
+    RunUntil([&] { return ticks > 0; }, kPatienceMs);
   }
   const int atDestruction = ticks;
-  RunUntil([] { return false; }, 50);
+  RunUntil([] { return false; }, 50);  // a fixed wait: no tick is to come within it
   EXPECT_EQ(ticks, atDestruction);
 }

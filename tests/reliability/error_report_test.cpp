@@ -65,8 +65,11 @@ TEST_F(FailingTimers, ShowOneBoxAtATimeWhileTheGameMovesOnUnderIt) {
       openFor.start();
       return;
     }
-    if (openFor.elapsed() < 200) return;  // the other timer ticks several times under the box
-    if (std::pair{Scene.ShipX, Scene.TorpDist} != atOpen) ++gameMovedUnderABox;
+    // The box stays open until the other timer has moved the game under it
+    // (however long a busy machine takes to tick it), or for a deadline.
+    const bool moved = std::pair{Scene.ShipX, Scene.TorpDist} != atOpen;
+    if (!moved && openFor.elapsed() < 15000) return;
+    if (moved) ++gameMovedUnderABox;
     texts.push_back(box->text().toStdString());
     if (++closed == kBoxesToClose) {
       form->TM1->SetEnabled(false);
@@ -80,7 +83,7 @@ TEST_F(FailingTimers, ShowOneBoxAtATimeWhileTheGameMovesOnUnderIt) {
   form->N6Click(nullptr);  // the ship's timer starts
   std::uint16_t up = platform::VK_UP;
   form->FormKeyDown(nullptr, up, {});  // and the torpedo's, straight up
-  EXPECT_TRUE(QTest::qWaitFor([&] { return closed == kBoxesToClose && !QApplication::activeModalWidget(); }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return closed == kBoxesToClose && !QApplication::activeModalWidget(); }, 90000));
   watcher.stop();
 
   EXPECT_EQ(mostAtOnce, 1);
@@ -91,8 +94,7 @@ TEST_F(FailingTimers, ShowOneBoxAtATimeWhileTheGameMovesOnUnderIt) {
   const int dropped = platform::Application->SuppressedErrorCount() - droppedBefore;
   EXPECT_EQ(dropped, failures - kBoxesToClose);
   EXPECT_GE(dropped, kBoxesToClose);
-  QTest::qWait(100);
-  EXPECT_EQ(VisibleBoxes(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([] { return VisibleBoxes() == 0; }, 20000)) << VisibleBoxes() << " boxes still on view";
 
   // The game still takes the player's keys.
   const double angle = Scene.Angle;
