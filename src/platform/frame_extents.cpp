@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <thread>
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -76,6 +78,52 @@ bool FrameIsAnnounced(xcb_connection_t* c) {
   return std::find(listed, listed + count, atoms.request) != listed + count;
 }
 
+/// A manager may answer a frame request as though it framed the window
+/// there and then, and send the window a synthetic ConfigureNotify with
+/// the geometry the manager gave it in its mind: openbox does, with the
+/// size and place the window had when it asked (at 0,0, and as large as a
+/// window is before it is first sized). That is no geometry the window
+/// has, nor will have; but Qt takes it for the window's own, and keeps
+/// it, should its event loop run before the window is shown (a box the
+/// game shows from its OnCreate). Such notices are dropped for a window
+/// that asked about its frame and has not been mapped since: a manager
+/// tells the geometry it gives a window after it has mapped it.
+class UnmappedNotices final : public QAbstractNativeEventFilter {
+public:
+  static void Watch(xcb_window_t window) {
+    static UnmappedNotices* filter = nullptr;
+    static QCoreApplication* installedOn = nullptr;
+    if (!filter) filter = new UnmappedNotices;  // lives as long as the process
+    if (installedOn != QCoreApplication::instance()) {
+      installedOn = QCoreApplication::instance();
+      filter->asking_.clear();
+      installedOn->installNativeEventFilter(filter);
+    }
+    filter->asking_.insert(window);
+  }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (asking_.empty() || type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const bool synthetic = (event->response_type & 0x80) != 0;
+    switch (event->response_type & 0x7f) {
+      case XCB_CONFIGURE_NOTIFY:
+        return synthetic && asking_.count(reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window) != 0;
+      case XCB_MAP_NOTIFY:
+        if (!synthetic) asking_.erase(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window);
+        return false;
+      case XCB_DESTROY_NOTIFY:
+        asking_.erase(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
+        return false;
+      default:
+        return false;
+    }
+  }
+
+private:
+  std::set<xcb_window_t> asking_;
+};
+
 /// The frame the manager announces for `window` (created, not yet shown).
 std::optional<QMargins> AnnouncedFrameMargins(xcb_connection_t* c, QWindow* window) {
   if (!window) return std::nullopt;
@@ -86,6 +134,7 @@ std::optional<QMargins> AnnouncedFrameMargins(xcb_connection_t* c, QWindow* wind
   message.format = 32;
   message.window = id;
   message.type = atoms.request;
+  UnmappedNotices::Watch(id);
   xcb_send_event(c, 0, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root,
                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&message));
