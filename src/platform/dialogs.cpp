@@ -44,7 +44,7 @@ public:
     const QRect area = screen->availableGeometry();
     if (!isVisible()) frameKnown_ = FrameBeforeShowing(this);
     const QMargins frame =
-        isVisible() && !frameKnown_ ? windowHandle()->frameMargins() : frameKnown_.value_or(QMargins());
+        isVisible() && !frameKnown_ ? ShownFrameMargins(windowHandle()) : frameKnown_.value_or(QMargins());
     const QSize outer = size().grownBy(frame);
     const QPoint corner(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
     // A created window is placed by its client, inside the frame; one not
@@ -68,7 +68,7 @@ private:
   void CentreOnceFramed(int checks) {
     QTimer::singleShot(50, this, [this, checks] {
       if (!isVisible()) return;
-      if (!windowHandle()->frameMargins().isNull()) {
+      if (!ShownFrameMargins(windowHandle()).isNull()) {
         Centre();
       } else if (checks > 1) {
         CentreOnceFramed(checks - 1);

@@ -328,6 +328,9 @@ public:
   /// The bounds given to the window: the ones asked for, fitted to the screen.
   QRect PlacedBounds() const { return placed_; }
 
+  /// The frame's bounds on screen, as far as the frame is known.
+  QRect FrameBounds() const { return geometry().marginsAdded(FrameMargins()); }
+
   /// Sizes the window for a client size, keeping its place.
   void SetClientSize(const QSize& client) {
     if (placePending_) Place();
@@ -371,10 +374,7 @@ protected:
   }
 
 private:
-  QMargins FrameMargins() const {
-    const QWindow* window = windowHandle();
-    return window && isVisible() ? window->frameMargins() : QMargins();
-  }
+  QMargins FrameMargins() const { return isVisible() ? ShownFrameMargins(windowHandle()) : QMargins(); }
 
   /// The menu bar's height at a width, as the layout gives it.
   int MenuHeight(int width) const {
@@ -403,7 +403,7 @@ private:
     placed_ = screen ? FitOuterBounds(outer_, screen->availableGeometry()) : outer_;
     const QMargins m = KnownMargins();
     frameCorrected_ = false;
-    const QSize inner = placed_.size().shrunkBy(m);
+    const QSize inner = InsideFrame(placed_.size(), m);
     if (testAttribute(Qt::WA_WState_Created) && !isVisible()) {
       // A created window is placed by its client, inside the frame.
       setGeometry(QRect(placed_.topLeft() + QPoint(m.left(), m.top()), inner));
@@ -434,9 +434,9 @@ private:
     if (!m.isNull()) {
       frameCorrected_ = true;
       if (AsAnnounced(m)) return;
-      const QSize inner = placed_.size().shrunkBy(m);
+      const QSize inner = InsideFrame(placed_.size(), m);
       if (size() != inner) resize(inner);
-      if (frameGeometry().topLeft() != placed_.topLeft()) move(placed_.topLeft());
+      if (FrameBounds().topLeft() != placed_.topLeft()) move(placed_.topLeft());
       return;
     }
     if (++framesChecked_ < kFrameChecks) QTimer::singleShot(kFrameCheckPeriodMs, this, [this] { CheckFrame(); });
@@ -502,7 +502,7 @@ void TForm::SetBounds(int left, int top, int width, int height) {
 namespace {
 /// The outer bounds: the frame's once shown, the placed ones before.
 QRect OuterOf(FormWindow* window) {
-  if (window->isVisible()) return window->frameGeometry();
+  if (window->isVisible()) return window->FrameBounds();
   window->Settle();
   return window->PlacedBounds();
 }

@@ -10,6 +10,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <QtMath>
@@ -147,8 +148,12 @@ std::optional<QMargins> AnnouncedFrameMargins(xcb_connection_t* c, QWindow* wind
     auto reply = Property(c, id, atoms.extents, 4);
     if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == 16) {
       const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-      // left, right, top, bottom in device pixels; rounded up at a
-      // fractional scale, so that the frame never ends up beyond the bounds
+      // left, right, top, bottom in device pixels, on the X screen's
+      const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+      if (!screen || !FrameFits(v[0], v[1], v[2], v[3], screen->width_in_pixels, screen->height_in_pixels))
+        return std::nullopt;
+      // rounded up at a fractional scale, so that the frame never ends up
+      // beyond the bounds
       const qreal ratio = window->devicePixelRatio();
       auto logical = [ratio](std::uint32_t n) { return qCeil(n / ratio); };
       return QMargins(logical(v[0]), logical(v[2]), logical(v[1]), logical(v[3]));
@@ -160,6 +165,37 @@ std::optional<QMargins> AnnouncedFrameMargins(xcb_connection_t* c, QWindow* wind
 
 }  // namespace
 
+bool FrameFits(std::int64_t left, std::int64_t right, std::int64_t top, std::int64_t bottom, std::int64_t screenWidth,
+               std::int64_t screenHeight) {
+  return left >= 0 && right >= 0 && top >= 0 && bottom >= 0 && left + right < screenWidth &&
+         top + bottom < screenHeight;
+}
+
+namespace {
+/// The frame Qt knows for the window, where it fits the window's screen.
+std::optional<QMargins> FittingFrameMargins(const QWindow* window) {
+  const QMargins m = window->frameMargins();
+  const QScreen* screen = window->screen();
+  if (!screen) return std::nullopt;
+  const QSize size = screen->geometry().size();
+  if (!FrameFits(m.left(), m.right(), m.top(), m.bottom(), size.width(), size.height())) return std::nullopt;
+  return m;
+}
+}  // namespace
+
+QMargins ShownFrameMargins(const QWindow* window) {
+  if (!window || !window->isVisible()) return QMargins();
+  return FittingFrameMargins(window).value_or(QMargins());
+}
+
+QSize InsideFrame(const QSize& outer, const QMargins& frame) {
+  auto inner = [](int whole, int a, int b) {
+    const std::int64_t left = std::int64_t{whole} - a - b;
+    return static_cast<int>(std::clamp<std::int64_t>(left, 1, whole > 1 ? whole : 1));
+  };
+  return QSize(inner(outer.width(), frame.left(), frame.right()), inner(outer.height(), frame.top(), frame.bottom()));
+}
+
 std::optional<QMargins> FrameBeforeShowing(QWidget* widget) {
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     xcb_connection_t* c = Connection();
@@ -169,7 +205,7 @@ std::optional<QMargins> FrameBeforeShowing(QWidget* widget) {
   }
   widget->winId();
   const QWindow* window = widget->windowHandle();
-  return window ? std::optional<QMargins>(window->frameMargins()) : std::nullopt;
+  return window ? FittingFrameMargins(window) : std::nullopt;
 }
 
 }  // namespace platform

@@ -2,11 +2,14 @@
 // before a window is mapped.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include <QMargins>
+#include <QSize>
 
 class QWidget;
+class QWindow;
 
 namespace platform {
 
@@ -16,6 +19,24 @@ namespace platform {
 /// window is framed; elsewhere, what the window system says already. The
 /// native window is created where that is needed to ask: on X11 a position
 /// given before that is the frame's, after it the client's.
+/// Frames that do not make sense are unknown (empty): a frame announced
+/// as larger than the screen, or with "negative" sides (all are unsigned
+/// 32-bit numbers on the wire), is placed as though the manager had
+/// announced nothing.
 std::optional<QMargins> FrameBeforeShowing(QWidget* widget);
+
+/// Whether a frame makes sense on a screen of that size: no side is
+/// negative, and both pairs of sides leave some of the screen between
+/// them. In 64 bits, so that no value the window system may send overflows.
+bool FrameFits(std::int64_t left, std::int64_t right, std::int64_t top, std::int64_t bottom, std::int64_t screenWidth,
+               std::int64_t screenHeight);
+
+/// The frame round a shown window as Qt knows it, where it fits the
+/// window's screen (FrameFits); else none (null margins), as before the
+/// window is framed.
+QMargins ShownFrameMargins(const QWindow* window);
+
+/// The size inside a frame of sensible sides: at least one pixel each way.
+QSize InsideFrame(const QSize& outer, const QMargins& frame);
 
 }  // namespace platform
