@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -59,23 +58,17 @@ protected:
   void showEvent(QShowEvent* event) override {
     QDialog::showEvent(event);
     Centre();
-    if (!frameKnown_) CentreOnceFramed(kFrameChecks);
+    if (!frameKnown_) {
+      WhenFramed(this, [this] {
+        if (!isVisible()) return true;
+        if (ShownFrameMargins(windowHandle()).isNull()) return false;
+        Centre();
+        return true;
+      });
+    }
   }
 
 private:
-  static constexpr int kFrameChecks = 40;  // looked for this often, 50 ms apart
-
-  void CentreOnceFramed(int checks) {
-    QTimer::singleShot(50, this, [this, checks] {
-      if (!isVisible()) return;
-      if (!ShownFrameMargins(windowHandle()).isNull()) {
-        Centre();
-      } else if (checks > 1) {
-        CentreOnceFramed(checks - 1);
-      }
-    });
-  }
-
   std::optional<QMargins> frameKnown_;
 };
 

@@ -36,9 +36,6 @@
 namespace platform {
 namespace {
 
-constexpr int kFrameChecks = 40;       // look for the window manager's frame this often...
-constexpr int kFrameCheckPeriodMs = 50;  // ...this far apart, then stop
-
 /// With TORPEDO_REPORT_FIRST_PAINT=1 the end of the first paint of any
 /// client area is written to standard error as a monotonic timestamp, so
 /// that start-up can be timed from outside.
@@ -319,10 +316,22 @@ public:
   }
 
   /// Applies pending bounds and makes the client's surface, so that it can
-  /// be drawn on or measured.
+  /// be drawn on or measured: with the frame as far as it is known, so that
+  /// nothing here waits.
   void Settle() {
     if (placePending_) Place();
     client_->Surface();
+  }
+
+  /// Where the window is about to be shown: the frame it will get, waited
+  /// for where the window manager announces it and has not yet answered,
+  /// and the window placed inside it, if it was placed without it.
+  void SettleForShowing() {
+    if (!announced_) {
+      announced_ = FrameBeforeShowing(this).value_or(QMargins());
+      if (*announced_ != placedWith_) placePending_ = true;
+    }
+    Settle();
   }
 
   /// The bounds given to the window: the ones asked for, fitted to the screen.
@@ -355,8 +364,7 @@ public:
   }
 
   void StartFrameChecks() {
-    framesChecked_ = 0;
-    QTimer::singleShot(kFrameCheckPeriodMs, this, [this] { CheckFrame(); });
+    WhenFramed(this, [this] { return CheckFrame(); });
   }
 
 protected:
@@ -384,12 +392,12 @@ private:
   }
 
   /// The frame round the window: the real one once shown; before that, the
-  /// one the window system or its manager announces, asked for once (none
-  /// where it is not known before showing).
+  /// one the window system or its manager announces, as far as it has
+  /// (none where it is not known before showing).
   QMargins KnownMargins() {
     if (isVisible()) return FrameMargins();
-    if (!announced_) announced_ = FrameBeforeShowing(this).value_or(QMargins());
-    return *announced_;
+    if (!announced_) announced_ = FrameKnownSoFar(this);
+    return announced_.value_or(QMargins());
   }
 
   /// Puts the frame at the bounds asked for, fitted to the available area
@@ -402,6 +410,7 @@ private:
     if (!screen) screen = QGuiApplication::primaryScreen();
     placed_ = screen ? FitOuterBounds(outer_, screen->availableGeometry()) : outer_;
     const QMargins m = KnownMargins();
+    placedWith_ = m;
     frameCorrected_ = false;
     const QSize inner = InsideFrame(placed_.size(), m);
     if (testAttribute(Qt::WA_WState_Created) && !isVisible()) {
@@ -427,19 +436,18 @@ private:
   // Once the window manager has framed the window, the frame is known:
   // correct the size so that the outer size is the one placed, and put the
   // frame at its place. Nothing changes where the frame was announced.
-  void CheckFrame() {
-    if (frameCorrected_ || !isVisible()) return;
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+  // True once there is nothing more to look for.
+  bool CheckFrame() {
+    if (frameCorrected_ || !isVisible()) return true;
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return true;
     const QMargins m = FrameMargins();
-    if (!m.isNull()) {
-      frameCorrected_ = true;
-      if (AsAnnounced(m)) return;
-      const QSize inner = InsideFrame(placed_.size(), m);
-      if (size() != inner) resize(inner);
-      if (FrameBounds().topLeft() != placed_.topLeft()) move(placed_.topLeft());
-      return;
-    }
-    if (++framesChecked_ < kFrameChecks) QTimer::singleShot(kFrameCheckPeriodMs, this, [this] { CheckFrame(); });
+    if (m.isNull()) return false;
+    frameCorrected_ = true;
+    if (AsAnnounced(m)) return true;
+    const QSize inner = InsideFrame(placed_.size(), m);
+    if (size() != inner) resize(inner);
+    if (FrameBounds().topLeft() != placed_.topLeft()) move(placed_.topLeft());
+    return true;
   }
 
   TForm* form_;
@@ -448,9 +456,9 @@ private:
   QRect outer_;                        // asked for
   QRect placed_;                       // given: fitted to the screen
   std::optional<QMargins> announced_;  // the frame known before showing
+  QMargins placedWith_;                // the frame the window was last placed in
   bool placePending_ = false;
   bool frameCorrected_ = false;
-  int framesChecked_ = 0;
 };
 
 }  // namespace
@@ -600,7 +608,7 @@ TCanvas* TForm::Canvas() const {
 void TForm::Show() {
   FormWindow* window = d_->window;
   // Framed, placed and sized before it is first mapped.
-  if (!window->isVisible()) window->Settle();
+  if (!window->isVisible()) window->SettleForShowing();
   window->show();
   window->raise();
   window->activateWindow();

@@ -4,13 +4,17 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
-#include <thread>
+
+#include <poll.h>
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <QtMath>
@@ -20,12 +24,21 @@
 namespace platform {
 namespace {
 
-// How long a window manager that says it answers may take to do so.
-constexpr auto kAnswerDeadline = std::chrono::milliseconds(200);
-constexpr auto kAnswerPoll = std::chrono::microseconds(250);
+// How long a window manager that says it answers frame requests may take
+// to do so: generous, for a machine under load; the wait sleeps until the
+// answer comes, so an answer that comes at once costs no more.
+constexpr auto kAnswerDeadline = std::chrono::milliseconds(2000);
+// How long a shown window listens for the frame its manager puts round it.
+constexpr int kFramedDeadlineMs = 10000;
+// Where the window system tells nothing when a frame comes (not X11), how
+// often and how far apart it is looked for.
+constexpr int kFrameLooks = 40;
+constexpr int kFrameLookPeriodMs = 50;
 
 template <class T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 xcb_connection_t* Connection() {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -79,6 +92,11 @@ bool FrameIsAnnounced(xcb_connection_t* c) {
   return std::find(listed, listed + count, atoms.request) != listed + count;
 }
 
+class FrameWatch;
+
+/// What the window system tells Qt's windows about their frames, seen as
+/// Qt reads it from its connection.
+///
 /// A manager may answer a frame request as though it framed the window
 /// there and then, and send the window a synthetic ConfigureNotify with
 /// the geometry the manager gave it in its mind: openbox does, with the
@@ -89,89 +107,204 @@ bool FrameIsAnnounced(xcb_connection_t* c) {
 /// game shows from its OnCreate). Such notices are dropped for a window
 /// that asked about its frame and has not been mapped since: a manager
 /// tells the geometry it gives a window after it has mapped it.
-class UnmappedNotices final : public QAbstractNativeEventFilter {
+///
+/// A shown window's watch (WhenFramed) hears of every notice that may
+/// bring its frame: the frame's extents set, the window put into a frame
+/// or moved.
+class FrameNotices final : public QAbstractNativeEventFilter {
 public:
-  static void Watch(xcb_window_t window) {
-    static UnmappedNotices* filter = nullptr;
+  static FrameNotices& Get() {
+    static FrameNotices* notices = nullptr;
     static QCoreApplication* installedOn = nullptr;
-    if (!filter) filter = new UnmappedNotices;  // lives as long as the process
+    if (!notices) notices = new FrameNotices;  // lives as long as the process
     if (installedOn != QCoreApplication::instance()) {
       installedOn = QCoreApplication::instance();
-      filter->asking_.clear();
-      installedOn->installNativeEventFilter(filter);
+      notices->asking_.clear();
+      installedOn->installNativeEventFilter(notices);
     }
-    filter->asking_.insert(window);
+    return *notices;
   }
 
-  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (asking_.empty() || type != "xcb_generic_event_t") return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    const bool synthetic = (event->response_type & 0x80) != 0;
-    switch (event->response_type & 0x7f) {
-      case XCB_CONFIGURE_NOTIFY:
-        return synthetic && asking_.count(reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window) != 0;
-      case XCB_MAP_NOTIFY:
-        if (!synthetic) asking_.erase(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window);
-        return false;
-      case XCB_DESTROY_NOTIFY:
-        asking_.erase(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
-        return false;
-      default:
-        return false;
+  /// Whether a frame request for the window is out since it was last mapped.
+  bool Asking(xcb_window_t window) const { return asking_.count(window) != 0; }
+  void Asked(xcb_window_t window) { asking_.insert(window); }
+
+  void Watch(xcb_window_t window, FrameWatch* watch) { watches_[window] = watch; }
+  void Unwatch(xcb_window_t window, const FrameWatch* watch) {
+    if (auto found = watches_.find(window); found != watches_.end() && found->second == watch) watches_.erase(found);
+  }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override;
+
+private:
+  std::set<xcb_window_t> asking_;
+  std::map<xcb_window_t, FrameWatch*> watches_;
+};
+
+/// Runs a check from the event loop after each notice that may bring a
+/// shown window's frame, until the check says it is done or the deadline
+/// passes.
+class FrameWatch final : public QObject {
+public:
+  FrameWatch(QWidget* widget, std::function<bool()> check)
+      : QObject(widget), check_(std::move(check)), window_(static_cast<xcb_window_t>(widget->winId())) {
+    if (OnX11()) {
+      FrameNotices::Get().Watch(window_, this);
+      QTimer::singleShot(kFramedDeadlineMs, this, [this] { Finish(); });
+    } else {
+      Look(kFrameLooks);
+    }
+    Notice();  // it may be there already
+  }
+  ~FrameWatch() override {
+    if (OnX11()) FrameNotices::Get().Unwatch(window_, this);
+  }
+
+  /// Something may have told the frame: checked once the event that told
+  /// it has been through Qt.
+  void Notice() {
+    if (!checkQueued_) {
+      checkQueued_ = true;
+      QTimer::singleShot(0, this, [this] {
+        checkQueued_ = false;
+        if (!done_ && check_()) Finish();
+      });
     }
   }
 
 private:
-  std::set<xcb_window_t> asking_;
+  void Look(int looks) {
+    QTimer::singleShot(kFrameLookPeriodMs, this, [this, looks] {
+      if (done_) return;
+      if (check_() || looks <= 1)
+        Finish();
+      else
+        Look(looks - 1);
+    });
+  }
+
+  void Finish() {
+    if (done_) return;
+    done_ = true;
+    deleteLater();
+  }
+
+  std::function<bool()> check_;
+  xcb_window_t window_;
+  bool done_ = false;
+  bool checkQueued_ = false;
 };
 
-/// The frame the manager announces for `window` (created, not yet shown).
-std::optional<QMargins> AnnouncedFrameMargins(xcb_connection_t* c, QWindow* window) {
-  if (!window) return std::nullopt;
-  const Atoms& atoms = AtomsOf(c);
-  const auto id = static_cast<xcb_window_t>(window->winId());
-  xcb_client_message_event_t message{};
-  message.response_type = XCB_CLIENT_MESSAGE;
-  message.format = 32;
-  message.window = id;
-  message.type = atoms.request;
-  UnmappedNotices::Watch(id);
-  xcb_send_event(c, 0, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root,
-                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                 reinterpret_cast<const char*>(&message));
-  xcb_flush(c);
-
-  // The answer is a property on our window. Its change event belongs to
-  // Qt's event queue, so the property itself is read until it is there.
-  const auto deadline = std::chrono::steady_clock::now() + kAnswerDeadline;
-  do {
-    auto reply = Property(c, id, atoms.extents, 4);
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == 16) {
-      const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-      // left, right, top, bottom in device pixels, on the X screen's
-      const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-      if (!screen || !FrameFits(v[0], v[1], v[2], v[3], screen->width_in_pixels, screen->height_in_pixels))
-        return std::nullopt;
-      // rounded up at a fractional scale, so that the frame never ends up
-      // beyond the bounds
-      const qreal ratio = window->devicePixelRatio();
-      auto logical = [ratio](std::uint32_t n) { return qCeil(n / ratio); };
-      return QMargins(logical(v[0]), logical(v[2]), logical(v[1]), logical(v[3]));
+bool FrameNotices::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+  if (type != "xcb_generic_event_t") return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  const bool synthetic = (event->response_type & 0x80) != 0;
+  auto notice = [this](xcb_window_t window) {
+    if (auto found = watches_.find(window); found != watches_.end()) found->second->Notice();
+  };
+  switch (event->response_type & 0x7f) {
+    case XCB_CONFIGURE_NOTIFY: {
+      const xcb_window_t window = reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window;
+      if (synthetic && Asking(window)) return true;
+      notice(window);
+      return false;
     }
-    std::this_thread::sleep_for(kAnswerPoll);
-  } while (std::chrono::steady_clock::now() < deadline);
-  return std::nullopt;
+    case XCB_MAP_NOTIFY:
+      if (!synthetic) asking_.erase(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window);
+      return false;
+    case XCB_REPARENT_NOTIFY:
+      notice(reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window);
+      return false;
+    case XCB_PROPERTY_NOTIFY: {
+      const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+      if (!watches_.empty() && change->atom == AtomsOf(Connection()).extents) notice(change->window);
+      return false;
+    }
+    case XCB_DESTROY_NOTIFY:
+      asking_.erase(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
+      return false;
+    default:
+      return false;
+  }
 }
 
-}  // namespace
+/// The window manager's answer as it stands: none yet, or there (and then
+/// the frame, where it makes sense).
+struct Answer {
+  bool there = false;
+  std::optional<QMargins> frame;
+};
 
-bool FrameFits(std::int64_t left, std::int64_t right, std::int64_t top, std::int64_t bottom, std::int64_t screenWidth,
-               std::int64_t screenHeight) {
-  return left >= 0 && right >= 0 && top >= 0 && bottom >= 0 && left + right < screenWidth &&
-         top + bottom < screenHeight;
+Answer ReadAnswer(xcb_connection_t* c, xcb_window_t id, const QWindow* window) {
+  auto reply = Property(c, id, AtomsOf(c).extents, 4);
+  if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16) return {};
+  const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+  // left, right, top, bottom in device pixels, on the X screen's
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (!screen || !FrameFits(v[0], v[1], v[2], v[3], screen->width_in_pixels, screen->height_in_pixels))
+    return {true, std::nullopt};
+  // rounded up at a fractional scale, so that the frame never ends up
+  // beyond the bounds
+  const qreal ratio = window->devicePixelRatio();
+  auto logical = [ratio](std::uint32_t n) { return qCeil(n / ratio); };
+  return {true, QMargins(logical(v[0]), logical(v[2]), logical(v[1]), logical(v[3]))};
 }
 
-namespace {
+/// The frame request for a created, hidden window, sent once until it is
+/// mapped; then the answer as it stands. Waits for nothing.
+Answer AskAndRead(xcb_connection_t* c, QWindow* window) {
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  FrameNotices& notices = FrameNotices::Get();
+  if (!notices.Asking(id)) {
+    notices.Asked(id);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = AtomsOf(c).request;
+    xcb_send_event(c, 0, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+  }
+  // A round trip: the server has the window and the request once this returns.
+  return ReadAnswer(c, id, window);
+}
+
+/// Sleeps until the manager has answered the frame request for the window,
+/// or the deadline has passed. Qt's own thread reads the events of Qt's
+/// connection, so the wait listens on a connection of its own, which hears
+/// of changes to the window's properties as well; it asks for the answer
+/// once it listens, so that one that came in between is not missed.
+Answer AwaitAnswer(xcb_connection_t* c, const QWindow* window) {
+  const auto deadline = std::chrono::steady_clock::now() + kAnswerDeadline;
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  const xcb_atom_t extents = AtomsOf(c).extents;
+  std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> own(xcb_connect(nullptr, nullptr), &xcb_disconnect);
+  if (xcb_connection_has_error(own.get())) return ReadAnswer(c, id, window);
+  const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_change_window_attributes(own.get(), id, XCB_CW_EVENT_MASK, &mask);
+  if (Answer answer = ReadAnswer(own.get(), id, window); answer.there) return answer;
+  const int fd = xcb_get_file_descriptor(own.get());
+  for (;;) {
+    bool changed = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(own.get())) {
+      if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        changed = changed || (change->window == id && change->atom == extents);
+      }
+      std::free(event);
+    }
+    if (changed) {
+      if (Answer answer = ReadAnswer(own.get(), id, window); answer.there) return answer;
+    }
+    if (xcb_connection_has_error(own.get())) return {};
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return {};
+    pollfd ready{fd, POLLIN, 0};
+    poll(&ready, 1, static_cast<int>(left.count()));
+  }
+}
+
 /// The frame Qt knows for the window, where it fits the window's screen.
 std::optional<QMargins> FittingFrameMargins(const QWindow* window) {
   const QMargins m = window->frameMargins();
@@ -181,7 +314,32 @@ std::optional<QMargins> FittingFrameMargins(const QWindow* window) {
   if (!FrameFits(m.left(), m.right(), m.top(), m.bottom(), size.width(), size.height())) return std::nullopt;
   return m;
 }
+
+/// The frame as far as it is known, asked for first where that is needed;
+/// with the wait for an answer where `wait` is set.
+std::optional<QMargins> Frame(QWidget* widget, bool wait) {
+  if (OnX11()) {
+    xcb_connection_t* c = Connection();
+    if (!c || !FrameIsAnnounced(c)) return std::nullopt;
+    widget->winId();
+    QWindow* window = widget->windowHandle();
+    if (!window) return std::nullopt;
+    Answer answer = AskAndRead(c, window);
+    if (!answer.there && wait) answer = AwaitAnswer(c, window);
+    return answer.frame;
+  }
+  widget->winId();
+  const QWindow* window = widget->windowHandle();
+  return window ? FittingFrameMargins(window) : std::nullopt;
+}
+
 }  // namespace
+
+bool FrameFits(std::int64_t left, std::int64_t right, std::int64_t top, std::int64_t bottom, std::int64_t screenWidth,
+               std::int64_t screenHeight) {
+  return left >= 0 && right >= 0 && top >= 0 && bottom >= 0 && left + right < screenWidth &&
+         top + bottom < screenHeight;
+}
 
 QMargins ShownFrameMargins(const QWindow* window) {
   if (!window || !window->isVisible()) return QMargins();
@@ -196,16 +354,10 @@ QSize InsideFrame(const QSize& outer, const QMargins& frame) {
   return QSize(inner(outer.width(), frame.left(), frame.right()), inner(outer.height(), frame.top(), frame.bottom()));
 }
 
-std::optional<QMargins> FrameBeforeShowing(QWidget* widget) {
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-    xcb_connection_t* c = Connection();
-    if (!c || !FrameIsAnnounced(c)) return std::nullopt;
-    widget->winId();
-    return AnnouncedFrameMargins(c, widget->windowHandle());
-  }
-  widget->winId();
-  const QWindow* window = widget->windowHandle();
-  return window ? FittingFrameMargins(window) : std::nullopt;
-}
+std::optional<QMargins> FrameKnownSoFar(QWidget* widget) { return Frame(widget, false); }
+
+std::optional<QMargins> FrameBeforeShowing(QWidget* widget) { return Frame(widget, true); }
+
+void WhenFramed(QWidget* widget, std::function<bool()> check) { new FrameWatch(widget, std::move(check)); }
 
 }  // namespace platform

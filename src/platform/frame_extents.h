@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include <QMargins>
@@ -14,16 +15,32 @@ class QWindow;
 namespace platform {
 
 /// The frame a hidden top-level widget will get once shown, in logical
-/// pixels. On X11, asked of the window manager where it says it announces
-/// frames (_NET_REQUEST_FRAME_EXTENTS), else unknown (empty) until the
-/// window is framed; elsewhere, what the window system says already. The
-/// native window is created where that is needed to ask: on X11 a position
-/// given before that is the frame's, after it the client's.
-/// Frames that do not make sense are unknown (empty): a frame announced
-/// as larger than the screen, or with "negative" sides (all are unsigned
-/// 32-bit numbers on the wire), is placed as though the manager had
-/// announced nothing.
+/// pixels, as far as it is known now: waits for nothing. On X11, asked of
+/// the window manager where it says it announces frames
+/// (_NET_REQUEST_FRAME_EXTENTS; the request goes out once, until the window
+/// is mapped), and known once it has answered; unknown (empty) where it
+/// does not announce them, until the window is framed. Elsewhere, what the
+/// window system says already. The native window is created where that is
+/// needed to ask: on X11 a position given before that is the frame's, after
+/// it the client's.
+///
+/// Frames that do not make sense are unknown: a frame announced as larger
+/// than the screen, or with "negative" sides (all are unsigned 32-bit
+/// numbers on the wire), is placed as though the manager had announced
+/// nothing.
+std::optional<QMargins> FrameKnownSoFar(QWidget* widget);
+
+/// The same, where the window is about to be shown: on X11, where the
+/// manager has not answered yet, sleeps until it does, for two seconds at
+/// most. The one wait for a frame before showing.
 std::optional<QMargins> FrameBeforeShowing(QWidget* widget);
+
+/// Once a window is shown, runs `check` from the event loop whenever the
+/// window system may have told its frame (on X11: the manager set the
+/// frame's extents, put the window into a frame or moved it; elsewhere,
+/// where nothing tells it, every 50 ms for two seconds), until `check`
+/// returns true or ten seconds have passed; the first time at once.
+void WhenFramed(QWidget* widget, std::function<bool()> check);
 
 /// Whether a frame makes sense on a screen of that size: no side is
 /// negative, and both pairs of sides leave some of the screen between
