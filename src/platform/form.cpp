@@ -363,8 +363,13 @@ public:
     });
   }
 
+  /// Called once the window is shown. Where Qt draws the frame itself (a
+  /// Wayland compositor that leaves frames to its clients), Qt knows it
+  /// from here on, but not before: the window is sized inside it now, in
+  /// the same turn of the event loop, so that its first frame on screen
+  /// already has its outer size. Elsewhere the frame is looked out for.
   void StartFrameChecks() {
-    WhenFramed(this, [this] { return CheckFrame(); });
+    if (!CheckFrame()) WhenFramed(this, [this] { return CheckFrame(); });
   }
 
 protected:
