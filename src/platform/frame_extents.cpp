@@ -28,8 +28,6 @@ namespace {
 // to do so: generous, for a machine under load; the wait sleeps until the
 // answer comes, so an answer that comes at once costs no more.
 constexpr auto kAnswerDeadline = std::chrono::milliseconds(2000);
-// How long a shown window listens for the frame its manager puts round it.
-constexpr int kFramedDeadlineMs = 10000;
 // Where the window system tells nothing when a frame comes (not X11), how
 // often and how far apart it is looked for.
 constexpr int kFrameLooks = 40;
@@ -117,7 +115,7 @@ public:
     static FrameNotices* notices = nullptr;
     static QCoreApplication* installedOn = nullptr;
     if (!notices) notices = new FrameNotices;  // lives as long as the process
-    if (installedOn != QCoreApplication::instance()) {
+    if (QCoreApplication::instance() && installedOn != QCoreApplication::instance()) {
       installedOn = QCoreApplication::instance();
       notices->asking_.clear();
       installedOn->installNativeEventFilter(notices);
@@ -142,15 +140,15 @@ private:
 };
 
 /// Runs a check from the event loop after each notice that may bring a
-/// shown window's frame, until the check says it is done or the deadline
-/// passes.
+/// shown window's frame, until the check says it is done. On X11 it wakes
+/// for the window's own events alone, and needs no deadline: a window no
+/// manager frames costs a map entry, and a check when it is moved.
 class FrameWatch final : public QObject {
 public:
   FrameWatch(QWidget* widget, std::function<bool()> check)
       : QObject(widget), check_(std::move(check)), window_(static_cast<xcb_window_t>(widget->winId())) {
     if (OnX11()) {
       FrameNotices::Get().Watch(window_, this);
-      QTimer::singleShot(kFramedDeadlineMs, this, [this] { Finish(); });
     } else {
       Look(kFrameLooks);
     }

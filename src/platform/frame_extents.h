@@ -36,10 +36,11 @@ std::optional<QMargins> FrameKnownSoFar(QWidget* widget);
 std::optional<QMargins> FrameBeforeShowing(QWidget* widget);
 
 /// Once a window is shown, runs `check` from the event loop whenever the
-/// window system may have told its frame (on X11: the manager set the
-/// frame's extents, put the window into a frame or moved it; elsewhere,
-/// where nothing tells it, every 50 ms for two seconds), until `check`
-/// returns true or ten seconds have passed; the first time at once.
+/// window system may have told its frame, until `check` returns true; the
+/// first time at once. On X11: whenever the manager set the frame's
+/// extents, put the window into a frame or moved it, for as long as the
+/// window lives. Elsewhere, where nothing tells it: every 50 ms, for two
+/// seconds at most.
 void WhenFramed(QWidget* widget, std::function<bool()> check);
 
 /// Whether a frame makes sense on a screen of that size: no side is
