@@ -5,8 +5,12 @@
 # announces nothing, at its bounds, wholly on the screen, and its launcher
 # is drawn; nothing goes wrong in its arithmetic (a sanitizer build says
 # so on its standard error and stops). A frame that makes sense is trusted
-# as before. The stand-in manager (stand_in_wm) draws no frame, so the
-# window is where the game put it.
+# as before. A manager that says it announces frames but never answers is
+# waited for two seconds at most: the window is then shown as under one
+# that announces nothing, and once the manager has set its frame (when it
+# maps the window) it is sized and moved so that the frame has the bounds.
+# The stand-in manager (stand_in_wm) draws no frame, so the window is where
+# the game put it.
 #
 #   absurd_frame_test.sh <game binary> <stand_in_wm binary>
 # shellcheck source=tests/e2e/lib.sh
@@ -23,6 +27,7 @@ cases=(
   "5000 5000 5000 5000|692 279 862 661"
   "0 0 $((sh + 1)) 0|692 279 862 661"
   "4 4 30 4|696 309 854 627"
+  "4 4 30 4 silent|696 309 854 627"
 )
 for entry in "${cases[@]}"; do
   sides=${entry%|*} expected=${entry#*|}
@@ -39,7 +44,8 @@ for entry in "${cases[@]}"; do
   read -r x y w h < <(e2e_geometry "$win")
   e2e_check "the window $x,$y ${w}x$h lies on the screen" \
     eval '[ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le "$sw" ] && [ $((y + h)) -le "$sh" ]'
-  e2e_check "the window is at $expected ($x $y $w $h)" [ "$x $y $w $h" = "$expected" ]
+  e2e_wait_until 15 "the window at $expected (first seen at $(e2e_geometry "$win"))" \
+    eval '[ "$(e2e_geometry "$win")" = "$expected" ]'
   e2e_check "the game still runs" e2e_game_running
   e2e_check "the game reported no runtime error" eval '! grep -q "runtime error" "$E2E_TMP/game.log"'
   kill -TERM "$GAME_PID"

@@ -2,9 +2,11 @@
 // configures windows as asked, draws no frame, says it announces frames
 // (_NET_REQUEST_FRAME_EXTENTS among its _NET_SUPPORTED) and announces the
 // four sides given on its command line, as they are, whatever they are:
-// before a window is mapped when asked, and on every window it maps.
+// before a window is mapped when asked, and on every window it maps. With
+// "silent" after them it never answers the request: the sides come only
+// once it maps the window.
 //
-//   stand_in_wm <left> <right> <top> <bottom>     (32-bit unsigned values)
+//   stand_in_wm <left> <right> <top> <bottom> [silent]   (32-bit unsigned values)
 //
 // It runs until its X server goes away or it is killed.
 #include <cstdint>
@@ -27,8 +29,9 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: %s <left> <right> <top> <bottom>\n", argv[0]);
+  const bool silent = argc == 6 && std::strcmp(argv[5], "silent") == 0;
+  if (argc != 5 && !silent) {
+    std::fprintf(stderr, "usage: %s <left> <right> <top> <bottom> [silent]\n", argv[0]);
     return 2;
   }
   std::uint32_t sides[4];
@@ -98,7 +101,7 @@ int main(int argc, char** argv) {
       }
       case XCB_CLIENT_MESSAGE: {
         const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
-        if (message->type == request) announce(message->window);
+        if (message->type == request && !silent) announce(message->window);
         break;
       }
       default:
