@@ -16,8 +16,8 @@
 #include "platform/application.h"
 #include "platform/character_limit.h"
 #include "platform/form.h"
-#include "platform/frame_extents.h"
-#include "platform/qt_bridge.h"
+#include "platform/qt/frame_extents.h"
+#include "platform/qt/qt_bridge.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/frame_extents.h"
+#include "platform/qt/frame_extents.h"
 
 namespace {
 

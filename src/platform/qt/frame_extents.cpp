@@ -1,4 +1,4 @@
-#include "platform/frame_extents.h"
+#include "platform/qt/frame_extents.h"
 
 #include <algorithm>
 #include <chrono>
