@@ -15,8 +15,8 @@
 #include "platform/display.h"
 #include "platform/exceptions.h"
 #include "platform/form.h"
-#include "platform/qt_bridge.h"
-#include "platform/report_text.h"
+#include "platform/qt/qt_bridge.h"
+#include "platform/qt/report_text.h"
 #include "platform/wayland.h"
 
 namespace platform {

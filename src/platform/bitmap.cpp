@@ -19,7 +19,7 @@
 
 #include "platform/bitmap_header.h"
 #include "platform/exceptions.h"
-#include "platform/qt_bridge.h"
+#include "platform/qt/qt_bridge.h"
 #include "platform/sysutils.h"
 
 namespace platform {

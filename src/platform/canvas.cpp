@@ -11,7 +11,7 @@
 #include <QPolygon>
 
 #include "platform/bitmap.h"
-#include "platform/qt_bridge.h"
+#include "platform/qt/qt_bridge.h"
 
 namespace platform {
 

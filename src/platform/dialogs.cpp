@@ -10,15 +10,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include "platform/application.h"
 #include "platform/character_limit.h"
 #include "platform/form.h"
-#include "platform/frame_extents.h"
-#include "platform/qt_bridge.h"
+#include "platform/qt/frame_extents.h"
+#include "platform/qt/qt_bridge.h"
 
 namespace platform {
 
@@ -44,7 +43,7 @@ public:
     const QRect area = screen->availableGeometry();
     if (!isVisible()) frameKnown_ = FrameBeforeShowing(this);
     const QMargins frame =
-        isVisible() && !frameKnown_ ? windowHandle()->frameMargins() : frameKnown_.value_or(QMargins());
+        isVisible() && !frameKnown_ ? ShownFrameMargins(windowHandle()) : frameKnown_.value_or(QMargins());
     const QSize outer = size().grownBy(frame);
     const QPoint corner(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
     // A created window is placed by its client, inside the frame; one not
@@ -59,23 +58,17 @@ protected:
   void showEvent(QShowEvent* event) override {
     QDialog::showEvent(event);
     Centre();
-    if (!frameKnown_) CentreOnceFramed(kFrameChecks);
+    if (!frameKnown_) {
+      WhenFramed(this, [this] {
+        if (!isVisible()) return true;
+        if (ShownFrameMargins(windowHandle()).isNull()) return false;
+        Centre();
+        return true;
+      });
+    }
   }
 
 private:
-  static constexpr int kFrameChecks = 40;  // looked for this often, 50 ms apart
-
-  void CentreOnceFramed(int checks) {
-    QTimer::singleShot(50, this, [this, checks] {
-      if (!isVisible()) return;
-      if (!windowHandle()->frameMargins().isNull()) {
-        Centre();
-      } else if (checks > 1) {
-        CentreOnceFramed(checks - 1);
-      }
-    });
-  }
-
   std::optional<QMargins> frameKnown_;
 };
 

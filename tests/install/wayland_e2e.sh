@@ -306,3 +306,25 @@ app_id_set() {
 e2e_wait_until 30 "the traced game to set its app_id" app_id_set
 app_id=$(grep -o -E "$set_app_id" "$E2E_TMP/protocol.log" | tail -n 1 | sed -E "s/$set_app_id/\\1/")
 e2e_check "the app_id is io.github.torpedo.Torpedo (got \"$app_id\")" [ "$app_id" = io.github.torpedo.Torpedo ]
+
+# Its window's first frame already has its outer size, Qt's frame
+# included: 862 x 661 (the output is larger), told the compositor as the
+# window's geometry from the first configure on, and drawn into buffers of
+# that size; nothing resizes it after. The sea on the screen means that the
+# window has been shown and painted. Buffers smaller than 100 x 100 are the
+# pointer's.
+GAME_PID=$traced
+e2e_wait_until 30 "the traced game's sea on the screen" sea
+mapfile -t geometries < <(grep -o -E 'xdg_surface[@#][0-9]+\.set_window_geometry\([^)]*\)' "$E2E_TMP/protocol.log" |
+  sed -E 's/.*\((.*)\)/\1/')
+mapfile -t buffers < <(grep -o -E 'create_buffer\([^)]*\)' "$E2E_TMP/protocol.log" |
+  awk -F', *' '{ if ($3 >= 100 || $4 >= 100) print $3 "x" $4 }')
+e2e_log "window geometries told: ${geometries[*]:-none}; buffers: ${buffers[*]:-none}"
+e2e_check "the window's geometry was told the compositor" [ "${#geometries[@]}" -ge 1 ]
+for g in "${geometries[@]}"; do
+  e2e_check "the window's geometry is 0, 0, 862, 661 from the first on (told $g)" [ "$g" = "0, 0, 862, 661" ]
+done
+e2e_check "the window was drawn" [ "${#buffers[@]}" -ge 1 ]
+for b in "${buffers[@]}"; do
+  e2e_check "the window's buffers are 862 x 661 from the first on (one is $b)" [ "$b" = 862x661 ]
+done

@@ -13,7 +13,7 @@
 
 #include "platform/canvas.h"
 #include "platform/form.h"
-#include "platform/qt_bridge.h"
+#include "platform/qt/qt_bridge.h"
 
 using platform::TColor;
 using platform::TRect;

@@ -1,4 +1,4 @@
-#include "platform/report_text.h"
+#include "platform/qt/report_text.h"
 
 #include <algorithm>
 

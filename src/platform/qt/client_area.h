@@ -1,0 +1,199 @@
+// Inside the forms layer: the client area of a form, a widget that shows a
+// retained image (the form's canvas draws into it) and hands the window
+// system's events to the form's handlers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include <QColor>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QResizeEvent>
+#include <QWidget>
+
+#include "platform/application.h"
+#include "platform/canvas.h"
+#include "platform/form.h"
+#include "platform/key_mapping.h"
+#include "platform/qt/qt_bridge.h"
+
+namespace platform {
+
+/// Marks the end of the first paint of any client area: reports it where
+/// TORPEDO_REPORT_FIRST_PAINT=1 asks, and runs what waited for it
+/// (AfterFirstPaint). Defined in client_area.cpp.
+void ReportFirstPaint();
+void FirstPainted();
+
+/// The client area: a retained image of its size, shown on screen.
+class ClientArea final : public QWidget {
+public:
+  ClientArea(TForm* form, QWidget* parent) : QWidget(parent), form_(form) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_StaticContents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(false);
+    AttachCanvas(canvas_, &surface_, [this](const QRect& r) { Touched(r); });
+  }
+
+  TCanvas& Canvas() {
+    Materialise();
+    return canvas_;
+  }
+  QImage& Surface() {
+    Materialise();
+    return surface_;
+  }
+  RepaintCounters& Counters() { return counters_; }
+
+  void SetColor(const QColor& color) { color_ = color; }
+
+  /// Called for F10: true when it started operating a menu bar.
+  void SetMenuKey(std::function<bool()> menuKey) { menuKey_ = std::move(menuKey); }
+
+  /// The size the surface is to have before the widget has one of its own
+  /// (a hidden window). The image itself is made when it is first drawn on
+  /// or shown, so that a window sized several times while it is built
+  /// allocates and fills it once.
+  void PrepareSurface(const QSize& size) { wanted_ = size; }
+
+  /// The whole client area is to be treated as uncovered by the window
+  /// system at the next paint (restore after minimising).
+  void ExposeAll() {
+    pendingExpose_ = QRegion(rect());
+    update();
+  }
+
+protected:
+  void paintEvent(QPaintEvent* event) override {
+    Materialise();
+    lastAsked_ = QRect();
+    const QRegion region = event->region();
+    const QRegion exposed = (region - ownDirty_) | (pendingExpose_ & region);
+    ownDirty_ -= region;
+    pendingExpose_ -= region;
+    if (!exposed.isEmpty()) {
+      {
+        QPainter erase(&surface_);
+        erase.setClipRegion(exposed);
+        erase.fillRect(surface_.rect(), color_);
+      }
+      if (form_->OnPaint) {
+        painting_ = true;
+        SetCanvasClip(canvas_, &exposed);
+        Dispatch([this] { form_->OnPaint(form_); });
+        SetCanvasClip(canvas_, nullptr);
+        painting_ = false;
+      }
+    }
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : region) {
+      painter.drawImage(r, surface_, r);
+      counters_.paintedPixels += std::int64_t{r.width()} * r.height();
+    }
+    ++counters_.paints;
+    shown_ = true;
+    ReportFirstPaint();
+    FirstPainted();
+  }
+
+  void resizeEvent(QResizeEvent* event) override {
+    wanted_.reset();  // the window system's size wins
+    const QSize old = surface_.size();
+    if (event->size() != old) Resurface(event->size());
+    // Once shown, a resize keeps the overlapping pixels: the window system
+    // repaints the whole area after a resize, and only the new part of it
+    // counts as uncovered (erased, then painted).
+    if (shown_ && isVisible()) {
+      const QRect kept(QPoint(0, 0), old.boundedTo(event->size()));
+      ownDirty_ |= kept;
+      update(kept);
+    }
+    if (form_->OnResize) Dispatch([this] { form_->OnResize(form_); });
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    event->accept();
+    if (event->key() == Qt::Key_F10 && !(event->modifiers() & ~Qt::KeypadModifier) && menuKey_ && menuKey_()) return;
+    std::uint16_t key = VirtualKeyFromQt(event->key(), event->modifiers() & Qt::KeypadModifier);
+    const TShiftState shift{bool(event->modifiers() & Qt::ShiftModifier), bool(event->modifiers() & Qt::ControlModifier),
+                            bool(event->modifiers() & Qt::AltModifier)};
+    if (form_->OnKeyDown) Dispatch([&] { form_->OnKeyDown(form_, key, shift); });
+  }
+
+  // Tab reaches the key handler like any other key: there is nothing to
+  // move the focus to.
+  bool focusNextPrevChild(bool) override { return false; }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) leftPressed_ = true;
+  }
+
+  // The second press of a double click starts no click of its own.
+  void mouseDoubleClickEvent(QMouseEvent*) override {}
+
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton || !leftPressed_) return;
+    leftPressed_ = false;
+    if (rect().contains(event->position().toPoint()) && form_->OnClick) Dispatch([this] { form_->OnClick(form_); });
+  }
+
+private:
+  void Materialise() {
+    if (!wanted_) return;
+    const QSize size = *wanted_;
+    wanted_.reset();
+    if (size != surface_.size()) Resurface(size);
+  }
+
+  void Resurface(const QSize& size) {
+    ++counters_.surfaces;
+    QImage next(size.expandedTo(QSize(0, 0)), QImage::Format_RGB32);
+    next.fill(color_);
+    if (!surface_.isNull() && !next.isNull()) {
+      QPainter copy(&next);
+      copy.setCompositionMode(QPainter::CompositionMode_Source);
+      copy.drawImage(0, 0, surface_);
+    }
+    surface_ = std::move(next);
+    const QRegion inside(surface_.rect());
+    ownDirty_ &= inside;
+    pendingExpose_ &= inside;
+  }
+
+  void Touched(const QRect& r) {
+    if (painting_) return;  // inside paintEvent: this paint shows it
+    ++counters_.requests;
+    counters_.requestedPixels += std::int64_t{r.width()} * r.height();
+    // Drawing inside what was last asked for since the paint (a sprite
+    // drawn into the box just wiped for it) is already on its way.
+    if (lastAsked_.contains(r)) return;
+    lastAsked_ = r;
+    ownDirty_ |= r;
+    update(r);
+  }
+
+  TForm* form_;
+  TCanvas canvas_;
+  QImage surface_;
+  std::optional<QSize> wanted_;  // the size to give the surface when it is next needed
+  QColor color_{Qt::black};
+  QRegion ownDirty_;       // asked for by our own drawing
+  QRegion pendingExpose_;  // uncovered by the window system, to be erased
+  QRect lastAsked_;        // the last rectangle asked for since the last paint
+  bool painting_ = false;
+  bool shown_ = false;  // painted at least once
+  bool leftPressed_ = false;
+  RepaintCounters counters_;
+  std::function<bool()> menuKey_;
+};
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+// Which frames a window manager announces are trusted, and the size left
+// inside one.
+#include <cstdint>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "platform/qt/frame_extents.h"
+
+namespace {
+
+struct FrameCase {
+  std::int64_t left, right, top, bottom;
+  bool fits;
+};
+
+TEST(FrameFits, OnlyFramesThatLeaveSomeOfTheScreen) {
+  constexpr std::int64_t kBig = std::int64_t{1} << 31;
+  constexpr std::int64_t kAll = std::numeric_limits<std::uint32_t>::max();
+  const FrameCase cases[] = {
+      {0, 0, 0, 0, true},            // no frame at all
+      {1, 1, 20, 5, true},           // an ordinary one
+      {1919, 0, 0, 1079, true},      // a pixel left each way
+      {960, 960, 0, 0, false},       // the sides meet
+      {0, 0, 540, 540, false},
+      {-1, 0, 0, 0, false},          // negative, as Qt reads an unsigned 0xffffffff
+      {0, 0, 0, -1, false},
+      {kBig, kBig, kBig, kBig, false},  // each beyond an int
+      {kAll, kAll, kAll, kAll, false},
+      {5000, 0, 0, 0, false},        // one side beyond the screen
+  };
+  for (const FrameCase& c : cases)
+    EXPECT_EQ(platform::FrameFits(c.left, c.right, c.top, c.bottom, 1920, 1080), c.fits)
+        << c.left << " " << c.right << " " << c.top << " " << c.bottom;
+}
+
+TEST(InsideFrame, TheOuterSizeLessTheFrameAndNeverEmpty) {
+  EXPECT_EQ(platform::InsideFrame(QSize(862, 661), QMargins(1, 20, 1, 5)), QSize(860, 636));
+  EXPECT_EQ(platform::InsideFrame(QSize(862, 661), QMargins()), QSize(862, 661));
+  // A frame larger than the bounds leaves one pixel: a window of no size
+  // would never be shown.
+  EXPECT_EQ(platform::InsideFrame(QSize(100, 50), QMargins(60, 30, 60, 30)), QSize(1, 1));
+}
+
+}  // namespace
