@@ -12,12 +12,12 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 
-#include "platform/display.h"
+#include "platform/qt/display.h"
 #include "platform/exceptions.h"
 #include "platform/form.h"
 #include "platform/qt/qt_bridge.h"
 #include "platform/qt/report_text.h"
-#include "platform/wayland.h"
+#include "platform/qt/wayland.h"
 
 namespace platform {
 

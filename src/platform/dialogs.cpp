@@ -14,7 +14,7 @@
 #include <QWindow>
 
 #include "platform/application.h"
-#include "platform/character_limit.h"
+#include "platform/qt/character_limit.h"
 #include "platform/form.h"
 #include "platform/qt/frame_extents.h"
 #include "platform/qt/qt_bridge.h"

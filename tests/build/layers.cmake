@@ -3,8 +3,9 @@
 #
 # The game's layers as the build holds them: no source of the game (src/app,
 # src/scene, src/game, src/settings) is compiled with a Qt include folder;
-# with the flags the game is compiled with, an #include of Qt does not build,
-# and every public header of the forms layer does.
+# with the flags the game is compiled with, an #include of Qt (or of the
+# forms layer's Qt-facing headers, src/platform/qt/) does not build, and
+# every public header of the forms layer (src/platform/*.h) does.
 cmake_minimum_required(VERSION 3.25)
 file(READ "${COMPILE_COMMANDS}" commands)
 string(JSON count LENGTH "${commands}")
@@ -58,15 +59,21 @@ else()
   message(STATUS "game code that includes <QWidget> does not compile")
 endif()
 
-# Every header of the forms layer but its own Qt-facing ones builds there.
-set(private_headers qt_bridge.h frame_extents.h report_text.h)
+# The forms layer's own Qt-facing headers are out of the game's reach too.
+file(WRITE "${WORK_DIR}/includes_qt_bridge.cpp" "#include \"platform/qt/qt_bridge.h\"\nint main() { return 0; }\n")
+compile("${WORK_DIR}/includes_qt_bridge.cpp" rc out)
+if(rc EQUAL 0)
+  message(SEND_ERROR "game code that includes platform/qt/qt_bridge.h was compiled")
+else()
+  message(STATUS "game code that includes the forms layer's Qt-facing headers does not compile")
+endif()
+
+# Every public header of the forms layer (src/platform/*.h; its own
+# Qt-facing ones are in src/platform/qt/) builds there.
 file(GLOB headers RELATIVE "${SOURCE_DIR}/src" "${SOURCE_DIR}/src/platform/*.h")
 set(includes "")
 foreach(header IN LISTS headers)
-  get_filename_component(name "${header}" NAME)
-  if(NOT name IN_LIST private_headers)
-    string(APPEND includes "#include \"${header}\"\n")
-  endif()
+  string(APPEND includes "#include \"${header}\"\n")
 endforeach()
 file(WRITE "${WORK_DIR}/includes_platform.cpp" "${includes}int main() { return 0; }\n")
 compile("${WORK_DIR}/includes_platform.cpp" rc out)

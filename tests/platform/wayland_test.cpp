@@ -1,6 +1,6 @@
 // Whether Qt will choose its Wayland platform, decided before Qt starts, and
 // which Qt versions need the compositor asked at all.
-#include "platform/wayland.h"
+#include "platform/qt/wayland.h"
 
 #include <cstdlib>
 #include <string>

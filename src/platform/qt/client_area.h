@@ -20,7 +20,7 @@
 #include "platform/application.h"
 #include "platform/canvas.h"
 #include "platform/form.h"
-#include "platform/key_mapping.h"
+#include "platform/qt/key_mapping.h"
 #include "platform/qt/qt_bridge.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/wayland.h"
+#include "platform/qt/wayland.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 #include <QtGlobal>
 
-#include "platform/display.h"
+#include "platform/qt/display.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/display.h"
+#include "platform/qt/display.h"
 
 #include <unistd.h>
 
@@ -11,7 +11,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "platform/wayland.h"
+#include "platform/qt/wayland.h"
 
 namespace platform {
 namespace {

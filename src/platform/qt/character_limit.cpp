@@ -1,4 +1,4 @@
-#include "platform/character_limit.h"
+#include "platform/qt/character_limit.h"
 
 #include <algorithm>
 
