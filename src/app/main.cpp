@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   // Before anything opens a file or a connection. Nothing runs earlier that
   // opens one to keep: Qt's libraries open their files and the display's
   // connection from the application object on, and the Wayland probe
-  // (platform/wayland.cpp) from its constructor.
+  // (platform/qt/wayland.cpp) from its constructor.
   platform::KeepStandardDescriptorsOpen();
   platform::TApplication application(argc, argv);
   application.Initialize();
