@@ -202,9 +202,12 @@ private:
     if (m.isNull()) return false;
     frameCorrected_ = true;
     if (AsAnnounced(m)) return true;
-    const QSize inner = InsideFrame(placed_.size(), m);
-    if (size() != inner) resize(inner);
-    if (FrameBounds().topLeft() != placed_.topLeft()) move(placed_.topLeft());
+    // The client's own bounds inside the frame just learnt. (A move by the
+    // frame's corner would go by the widget's own idea of its frame, which
+    // lags behind on a busy machine: the window was then sized and left
+    // where it was.)
+    const QRect client(placed_.topLeft() + QPoint(m.left(), m.top()), InsideFrame(placed_.size(), m));
+    if (geometry() != client) setGeometry(client);
     return true;
   }
 
