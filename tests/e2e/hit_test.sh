@@ -181,7 +181,9 @@ while [ "$hit" -eq 0 ] && [ $SECONDS -lt $hunt_deadline ]; do
       [ -n "$ship_y" ] || ship_y=$SY
       [ "$SY" -eq "$ship_y" ] || e2e_fail "the ship changed height from $ship_y to $SY"
     fi
-    [ -n "$ship_y" ] && [ "$(wc -l <"$track")" -ge 3 ] || continue
+    # Two sightings 0.6 s apart give the speed well enough for the hit box;
+    # waiting for more lets a busy machine's slow looks make every shot late.
+    [ -n "$ship_y" ] && [ "$(wc -l <"$track")" -ge 2 ] || continue
     # The fitted line, then the aim: fire at t_hit - travel - delay.
     read -r slope x_now < <(fit "$SNAP_T" <"$track")
     # Fire within the coming capture's time: captures are slow on a busy

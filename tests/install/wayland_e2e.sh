@@ -221,7 +221,22 @@ ship_seen() { sky_box && [ "$SKY" != none ]; }
 e2e_check "the sky is empty before Enter" eval 'sky_box && [ "$SKY" = none ]'
 key Return
 e2e_wait_until 60 "a ship in the sky after Enter" ship_seen
-torpedo_seen() { sky_shot && [ "$(e2e_box_where "$E2E_TORPEDO_GOLD" 0 0 "$SNAP_W" "$SNAP_H")" != none ]; }
+# The torpedo is in the sky for a few seconds only: the sky is taken four
+# times in a row and only then looked at, as looking costs more than
+# taking, and on a busy machine one look after each capture has missed the
+# whole flight.
+torpedo_seen() {
+  local i
+  for i in 1 2 3 4; do
+    sky_shot || return 1
+    mv "$SNAP_FILE" "$E2E_TMP/flight$i.rgb"
+  done
+  for i in 1 2 3 4; do
+    SNAP_FILE=$E2E_TMP/flight$i.rgb
+    [ "$(e2e_box_where "$E2E_TORPEDO_GOLD" 0 0 "$SNAP_W" "$SNAP_H")" != none ] && return 0
+  done
+  return 1
+}
 key Up
 e2e_wait_until 60 "a torpedo in flight after Up" torpedo_seen
 

@@ -55,7 +55,10 @@ TEST(Beep, LoadsTheSoundLibraryAtTheFirstBeepAndPrintsNothing) {
   // Another thread writes to the standard error all through the first beep
   // (loading the library, opening its output, playing): every line of it
   // arrives, and nothing else does.
-  int lines = 0;
+  // The beep starts once the writer has written, and the writer stops once
+  // it has written again after the beep, so that its lines surround the
+  // beep however a busy machine schedules the two threads.
+  std::atomic<int> lines{0};
   const std::string first = StandardErrorOf([&lines] {
     std::atomic<bool> done{false};
     std::thread writer([&] {
@@ -64,7 +67,13 @@ TEST(Beep, LoadsTheSoundLibraryAtTheFirstBeepAndPrintsNothing) {
         std::this_thread::sleep_for(std::chrono::microseconds(50));
       }
     });
+    const auto waitFor = [&](int count) {
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (lines < count && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+    };
+    waitFor(1);
     platform::MessageBeep(0);
+    waitFor(lines + 1);
     done = true;
     writer.join();
   });
