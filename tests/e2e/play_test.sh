@@ -87,12 +87,15 @@ on_line() {
 }
 # The flight is read from bursts of captures, each looked at only after it
 # was taken (looking costs more than taking), until the torpedo has been
-# seen and then is gone: as many as a slow machine needs.
+# seen and then is gone: as many as a slow machine needs. A burst is eight
+# captures: on a quiet machine they follow each other so fast that four of
+# them span less of the climb than the check below asks for, and the
+# torpedo is gone by the next burst.
 e2e_key "$win" Up
 sightings=0 first="" last=-1 gone=0
 deadline=$((SECONDS + 60))
 while [ "$gone" -eq 0 ] && [ $SECONDS -lt $deadline ]; do
-  e2e_burst "$win" 4
+  e2e_burst "$win" 8
   for shot in "${BURST[@]}"; do
     e2e_use_snap "$shot"
     if ! torpedo_seen from-burst; then
