@@ -309,7 +309,11 @@ TEST(ErrorReportText, RightToLeftTextAndOverridesInTheEntryCannotReorderTheSente
   for (const Entry& entry : entries) {
     SCOPED_TRACE(entry.typed);
     const QString shown = Shown("'%s' is not a valid integer value", {entry.typed});
-    EXPECT_EQ(WithoutMarks(shown), u"'" + std::u16string(entry.shown) + u"' is not a valid integer value.");
+    // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) of a
+    // literal joined to a temporary string with +.
+    std::u16string expected(u"'");
+    expected.append(entry.shown).append(u"' is not a valid integer value.");
+    EXPECT_EQ(WithoutMarks(shown), expected);
     const Layout layout(shown);
     const qsizetype quote = shown.indexOf(u'\'');
     const qsizetype is = shown.indexOf(QStringLiteral("is not"));
