@@ -6,16 +6,21 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include <QColor>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QRegion>
 #include <QResizeEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/application.h"
 #include "platform/canvas.h"
@@ -30,6 +35,64 @@ namespace platform {
 /// (AfterFirstPaint). Defined in client_area.cpp.
 void ReportFirstPaint();
 void FirstPainted();
+
+/// Hands what the canvas drew over to the window system at the display's
+/// pace, where the window system sets one: however many timer ticks and
+/// keys come in a frame, their rectangles are gathered and shown together,
+/// once the window may take its next frame (QWindow::requestUpdate, which
+/// the Wayland plugin answers when the compositor asks for a new frame).
+/// The canvas itself is drawn at once; only what reaches the screen waits,
+/// at most a frame. On X11, where Qt's answer is a timer of its own and
+/// every paint goes to the server at once, nothing is held back.
+class HandOverPacer final : public QObject {
+public:
+  explicit HandOverPacer(QWidget* widget) : widget_(widget) {}
+
+  /// Takes a rectangle to show at the next frame; false where the
+  /// hand-over is not paced (or the window is not made yet), and the
+  /// caller shows it itself.
+  bool Hold(const QRect& r) {
+    if (!Paced()) return false;
+    QWindow* window = widget_->window()->windowHandle();
+    if (!window || !widget_->isVisible()) return false;
+    if (window != watched_) {
+      if (watched_) watched_->removeEventFilter(this);
+      watched_ = window;
+      window->installEventFilter(this);
+      requested_ = false;
+    }
+    held_ |= r;
+    if (!requested_) {
+      requested_ = true;
+      window->requestUpdate();
+    }
+    return true;
+  }
+
+protected:
+  // The window's frame request: the rectangles held so far are painted
+  // and shown now, as one. The request is taken here: the window's own
+  // handling of it would repaint the whole window. A request this did not
+  // make is left to the window.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != watched_ || event->type() != QEvent::UpdateRequest || !requested_) return false;
+    requested_ = false;
+    const QRegion held = std::exchange(held_, QRegion());
+    if (!held.isEmpty() && widget_->isVisible()) widget_->repaint(held);
+    return true;
+  }
+
+private:
+  static bool Paced() {
+    static const bool paced = QGuiApplication::platformName() != QLatin1String("xcb");
+    return paced;
+  }
+
+  QWidget* widget_;
+  QPointer<QWindow> watched_;
+  QRegion held_;
+  bool requested_ = false;
+};
 
 /// The client area: a retained image of its size, shown on screen.
 class ClientArea final : public QWidget {
@@ -178,7 +241,7 @@ private:
     if (lastAsked_.contains(r)) return;
     lastAsked_ = r;
     ownDirty_ |= r;
-    update(r);
+    if (!pacer_.Hold(r)) update(r);
   }
 
   TForm* form_;
@@ -194,6 +257,7 @@ private:
   bool leftPressed_ = false;
   RepaintCounters counters_;
   std::function<bool()> menuKey_;
+  HandOverPacer pacer_{this};
 };
 
 }  // namespace platform
