@@ -131,6 +131,33 @@ e2e_spawn() {
   E2E_PIDS+=("$E2E_LAST_PID")
 }
 
+# e2e_start_sway <runtime folder> [width x height]: sway's headless
+# backend (software rendering, every window floating) in the given runtime
+# folder (0700, with a short path: socket paths are limited to about a
+# hundred bytes), as nobody under root, which sway refuses. Exports
+# WAYLAND_DISPLAY (the socket's full path) and SWAYSOCK once both sockets
+# are up; the game keeps the runtime folder e2e_init gave it.
+e2e_start_sway() {
+  local run=$1 size=${2:-1280x1024} as=()
+  if [ "$(id -u)" -eq 0 ]; then
+    chown nobody "$run"
+    as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  fi
+  printf '%s\n' "output HEADLESS-1 resolution $size" \
+    'for_window [shell="xdg_shell"] floating enable' >"$run/config"
+  e2e_spawn sway env XDG_RUNTIME_DIR="$run" WLR_BACKENDS=headless WLR_RENDERER=pixman \
+    WLR_LIBINPUT_NO_DEVICES=1 "${as[@]}" sway --config "$run/config"
+  E2E_SWAY_PID=$E2E_LAST_PID E2E_SWAY_RUN=$run
+  e2e_wait_until 30 "sway's sockets" e2e_sway_sockets_up
+  WAYLAND_DISPLAY=$(compgen -G "$run/wayland-[0-9]" | head -n 1)
+  SWAYSOCK=$(compgen -G "$run/sway-ipc.*.sock" | head -n 1)
+  export WAYLAND_DISPLAY SWAYSOCK
+}
+e2e_sway_sockets_up() {
+  kill -0 "$E2E_SWAY_PID" 2>/dev/null || e2e_fail "sway ended"
+  compgen -G "$E2E_SWAY_RUN/wayland-[0-9]" >/dev/null && compgen -G "$E2E_SWAY_RUN/sway-ipc.*.sock" >/dev/null
+}
+
 # e2e_wait_until <seconds> <description> <command...>: polls until the
 # command succeeds; fails the test at the deadline.
 e2e_wait_until() {
@@ -246,17 +273,36 @@ e2e_find_window() {
   timeout 10 xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1
 }
 
+# e2e_game_threads: writes down what each of the game's threads is doing
+# (name, state, wait channel, system call), and the windows the X server
+# has, for a failure that may be a hang.
+e2e_game_threads() {
+  local game task
+  for game in $(cat "/proc/$GAME_PID/task/$GAME_PID/children" 2>/dev/null); do
+    e2e_log "the game's threads (name, state, wait channel, system call; CPU ms):"
+    for task in /proc/"$game"/task/*; do
+      e2e_log "  $(cat "$task/comm") $(awk '{ print $3 }' "$task/stat") $(cat "$task/wchan") $(cut -d' ' -f1 "$task/syscall" 2>/dev/null) $(awk '{ printf "%d", $1 / 1e6 }' "$task/schedstat")"
+    done
+  done
+  e2e_log "top-level windows: $(timeout 10 xwininfo -root -children 2>/dev/null | grep -c '^ *0x') ($(timeout 10 xwininfo -root -children 2>/dev/null | grep -o '"[^"]*"' | paste -sd' ' -))"
+}
+
 # e2e_wait_window <regex> [seconds]: waits until a visible window's name
-# matches and puts its id in WIN_ID; fails if the game ends first.
+# matches and puts its id in WIN_ID; fails if the game ends first. The
+# default wait is long, as a game started beside a whole suite on two
+# cores has been seen to take more than 30 s to show its window.
 WIN_ID=""
 e2e_wait_window() {
-  local regex=$1 seconds=${2:-30}
+  local regex=$1 seconds=${2:-60}
   local deadline=$((SECONDS + seconds))
   while :; do
     WIN_ID=$(e2e_find_window "$regex")
     [ -n "$WIN_ID" ] && return 0
     e2e_game_running || e2e_fail "the game ended while waiting for a window named /$regex/"
-    [ $SECONDS -lt $deadline ] || e2e_fail "no window named /$regex/ within ${seconds}s"
+    if [ $SECONDS -ge $deadline ]; then
+      e2e_game_threads
+      e2e_fail "no window named /$regex/ within ${seconds}s"
+    fi
     sleep 0.1
   done
 }

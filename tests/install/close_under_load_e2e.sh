@@ -68,24 +68,7 @@ chmod 700 "$run"
 trap 'e2e_cleanup; rm -rf "$run"' EXIT
 case $compositor in
   sway)
-    as=()
-    if [ "$(id -u)" -eq 0 ]; then
-      chown nobody "$run"
-      as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-    fi
-    printf '%s\n' 'output HEADLESS-1 resolution 1280x1024' \
-      'for_window [shell="xdg_shell"] floating enable' >"$run/config"
-    e2e_spawn sway env XDG_RUNTIME_DIR="$run" WLR_BACKENDS=headless WLR_RENDERER=pixman \
-      WLR_LIBINPUT_NO_DEVICES=1 "${as[@]}" sway --config "$run/config"
-    sway_pid=$E2E_LAST_PID
-    sockets_up() {
-      kill -0 "$sway_pid" 2>/dev/null || e2e_fail "sway ended"
-      compgen -G "$run/wayland-[0-9]" >/dev/null && compgen -G "$run/sway-ipc.*.sock" >/dev/null
-    }
-    e2e_wait_until 30 "sway's sockets" sockets_up
-    WAYLAND_DISPLAY=$(compgen -G "$run/wayland-[0-9]" | head -n 1)
-    SWAYSOCK=$(compgen -G "$run/sway-ipc.*.sock" | head -n 1)
-    export SWAYSOCK
+    e2e_start_sway "$run"
     ;;
   weston)
     # Nested in this test's own Xvfb, as a window at its top left, so that

@@ -21,24 +21,8 @@ done
 # and finds the compositor by the socket's full path.
 run=$(mktemp -d /tmp/torpedo-sway.XXXXXX) || e2e_fail "no runtime folder"
 trap 'e2e_cleanup; rm -rf "$run"' EXIT
-as=()
-if [ "$(id -u)" -eq 0 ]; then
-  chown nobody "$run"
-  as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-fi
-printf '%s\n' 'output HEADLESS-1 resolution 1280x1024' \
-  'for_window [shell="xdg_shell"] floating enable' >"$run/config"
-e2e_spawn sway env XDG_RUNTIME_DIR="$run" WLR_BACKENDS=headless WLR_RENDERER=pixman \
-  WLR_LIBINPUT_NO_DEVICES=1 "${as[@]}" sway --config "$run/config"
-sway_pid=$E2E_LAST_PID
-socket_up() {
-  kill -0 "$sway_pid" 2>/dev/null || e2e_fail "sway ended"
-  compgen -G "$run/wayland-[0-9]" >/dev/null && compgen -G "$run/sway-ipc.*.sock" >/dev/null
-}
-e2e_wait_until 30 "sway's sockets" socket_up
-WAYLAND_DISPLAY=$(compgen -G "$run/wayland-[0-9]" | head -n 1)
-SWAYSOCK=$(compgen -G "$run/sway-ipc.*.sock" | head -n 1)
-export WAYLAND_DISPLAY SWAYSOCK QT_QPA_PLATFORM=wayland
+e2e_start_sway "$run"
+export QT_QPA_PLATFORM=wayland
 
 timeout -k 5 "$E2E_MAX_SECONDS" bash -c 'cd "$1" && exec "$2"' game "$assets" "$E2E_GAME" \
   >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.log" &
