@@ -128,7 +128,7 @@ bench_start_sway() {
     as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
   fi
   printf '%s\n' 'output HEADLESS-1 resolution 1920x1080' 'for_window [shell="xdg_shell"] floating enable' >"$run/config"
-  env XDG_RUNTIME_DIR="$run" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+  env XDG_RUNTIME_DIR="$run" WLR_BACKENDS=headless WLR_RENDERER=${BENCH_SWAY_RENDERER:-pixman} WLR_LIBINPUT_NO_DEVICES=1 \
     "${as[@]}" sway --config "$run/config" >/dev/null 2>&1 &
   BENCH_PIDS+=($!)
   bench_wait_for "compgen -G '$run/wayland-[0-9]' >/dev/null" 10 || { echo "bench: sway did not start" >&2; return 1; }
@@ -165,4 +165,24 @@ bench_machine() {
 # record: the machine is shared, and its load is part of every figure.
 bench_load() {
   printf '%s: %s, load average %s\n' "${1:-now}" "$(date -u '+%Y-%m-%d %H:%M UTC')" "$(cut -d' ' -f1-3 /proc/loadavg)"
+}
+
+# Starts Weston nested in an Xvfb of its own (the X11 backend, software
+# rendering), so that keys typed into that X server reach Weston's clients
+# as a real keyboard's would. Exports WESTON_X (the X display) and
+# WESTON_DISPLAY (the Wayland socket's full path).
+bench_start_weston_nested() {
+  local run fdfile=$BENCH_TMP/display.$RANDOM
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fdfile" 2>/dev/null &
+  BENCH_PIDS+=($!)
+  bench_wait_for "[ -s '$fdfile' ]" 10 || { echo "bench: Xvfb for Weston did not start" >&2; return 1; }
+  WESTON_X=":$(head -n1 "$fdfile")"
+  run=$(mktemp -d /tmp/torpedo-bench-wn.XXXXXX) && chmod 700 "$run"
+  BENCH_DIRS+=("$run")
+  printf '%s\n' '[shell]' 'panel-position=none' >"$run/weston.ini"
+  DISPLAY=$WESTON_X XDG_RUNTIME_DIR=$run taskset -c "$BENCH_OTHERS" weston --backend=x11-backend.so --use-pixman \
+    --config="$run/weston.ini" --socket=wayland-bench --idle-time=0 --width=1920 --height=1040 >/dev/null 2>&1 &
+  BENCH_PIDS+=($!)
+  bench_wait_for "[ -S '$run/wayland-bench' ]" 10 || { echo "bench: nested Weston did not start" >&2; return 1; }
+  export WESTON_X WESTON_DISPLAY=$run/wayland-bench
 }
