@@ -22,8 +22,8 @@ PLAY=${BENCH_CPU_SECONDS:-10}
 names=(game floor)
 commands=("$GAME" "$BUILD/bench/floor_window --menu --sprites")
 
-oncpu() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
-switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { s += $2 } END { print s + 0 }'; }
+oncpu() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
+switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { s += $2 } END { printf "%.0f\n", s }'; }
 
 # start_round <pid> <window>: types Enter and Up until the program's timers
 # run (it wakes more than 60 times in half a second): a window just

@@ -14,8 +14,8 @@ IDLE=${BENCH_IDLE_SECONDS:-10}
 HZ=$(getconf CLK_TCK)
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-oncpu() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s + 0}'; }
-switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ {s += $2} END {print s + 0}'; }
+oncpu() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END { printf "%.0f\n", s }'; }
+switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ {s += $2} END { printf "%.0f\n", s }'; }
 
 measure() {  # measure <label> [--round]
   local err=$BENCH_TMP/idle.$RANDOM pid

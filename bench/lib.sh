@@ -27,7 +27,7 @@ bench_cleanup() {
     bench_wait_for "! kill -0 $pid 2>/dev/null" 2 || kill -TERM "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
-  rm -rf "$BENCH_TMP" "${BENCH_DIRS[@]}"
+  [ -n "${BENCH_KEEP:-}" ] && cp -r "$BENCH_TMP" "$BENCH_KEEP"; rm -rf "$BENCH_TMP" "${BENCH_DIRS[@]}"
 }
 trap bench_cleanup EXIT
 trap 'exit 130' INT TERM

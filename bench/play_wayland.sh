@@ -22,6 +22,10 @@ BUILD=$(cd "${1:?usage: play_wayland.sh <build dir> [game binary]}" && pwd)
 GAME=$(bench_game "$BUILD" "${2:-}")
 RUNS=${BENCH_PLAY_RUNS:-5}
 PLAY=${BENCH_PLAY_SECONDS:-10}
+# Every run draws the same ships (TORPEDO_RANDOM_SEED), so that the ship's
+# period, 15 to 44 ms at random, is the same in every round and under
+# every window system, and the ratios compare like with like.
+SEED=${BENCH_SEED:-1}
 
 qt=$(pkg-config --modversion Qt6Core 2>/dev/null || echo 0)
 case $qt in
@@ -49,8 +53,8 @@ sleep 1
 export XDG_RUNTIME_DIR=$BENCH_TMP/run
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
-oncpu() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
-switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { s += $2 } END { print s + 0 }'; }
+oncpu() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
+switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { s += $2 } END { printf "%.0f\n", s }'; }
 
 # keys <name> <key...>: types the keys to the game under that window system.
 keys() {
@@ -72,11 +76,11 @@ start() {  # start <name>: the game, its pid in PID once it has painted
   : >"$err"
   case $1 in
     x11) (cd "$BENCH_ASSETS" && exec env -u WAYLAND_DISPLAY DISPLAY="$X11_DISPLAY" QT_QPA_PLATFORM=xcb \
-      TORPEDO_REPORT_FIRST_PAINT=1 taskset -c "$BENCH_PAIR" "$GAME") >/dev/null 2>"$err" & ;;
+      TORPEDO_REPORT_FIRST_PAINT=1 TORPEDO_RANDOM_SEED="$SEED" taskset -c "$BENCH_PAIR" "$GAME") >/dev/null 2>"$err" & ;;
     sway) (cd "$BENCH_ASSETS" && exec env -u DISPLAY WAYLAND_DISPLAY="$SWAY_DISPLAY" QT_QPA_PLATFORM=wayland \
-      TORPEDO_REPORT_FIRST_PAINT=1 taskset -c "$BENCH_PAIR" "$GAME") >/dev/null 2>"$err" & ;;
+      TORPEDO_REPORT_FIRST_PAINT=1 TORPEDO_RANDOM_SEED="$SEED" taskset -c "$BENCH_PAIR" "$GAME") >/dev/null 2>"$err" & ;;
     weston) (cd "$BENCH_ASSETS" && exec env -u DISPLAY WAYLAND_DISPLAY="$WESTON_DISPLAY" QT_QPA_PLATFORM=wayland \
-      TORPEDO_REPORT_FIRST_PAINT=1 taskset -c "$BENCH_PAIR" "$GAME") >/dev/null 2>"$err" & ;;
+      TORPEDO_REPORT_FIRST_PAINT=1 TORPEDO_RANDOM_SEED="$SEED" taskset -c "$BENCH_PAIR" "$GAME") >/dev/null 2>"$err" & ;;
   esac
   PID=$!
   BENCH_PIDS+=($PID)
@@ -134,7 +138,7 @@ done
 column() { sort -n "$BENCH_TMP/$1" | awk '{ print $2 }'; }
 ratio() { paste <(column "$1") <(column x11) | awk '{ printf "%.4f\n", $1 / $2 }'; }
 echo "CPU in play, Wayland against X11: $RUNS rounds, turning order, $PLAY s each; median (min-max)"
-echo "  game: $GAME (Qt $qt); game on CPUs $BENCH_PAIR"
+echo "  game: $GAME (Qt $qt); game on CPUs $BENCH_PAIR; ships of seed $SEED"
 printf '  %-40s %s\n' "x11 (Xvfb + openbox), ms per s" "$(column x11 | bench_spread %.2f)"
 failed=0
 for name in "${names[@]:1}"; do

@@ -15,6 +15,7 @@
 #include "platform/qt/display.h"
 #include "platform/exceptions.h"
 #include "platform/form.h"
+#include "platform/random.h"
 #include "platform/qt/qt_bridge.h"
 #include "platform/qt/report_text.h"
 #include "platform/qt/wayland.h"
@@ -76,6 +77,11 @@ void TApplication::Initialize() {
   // Closing the last window must not end the loop by itself: the main form
   // ends it explicitly, so that the forms are destroyed in order.
   QApplication::setQuitOnLastWindowClosed(false);
+  // TORPEDO_RANDOM_SEED=<number> makes every run draw the same ships, so
+  // that one build can be measured against another on the same rounds.
+  bool isNumber = false;
+  const qulonglong seed = qEnvironmentVariable("TORPEDO_RANDOM_SEED").toULongLong(&isNumber);
+  if (isNumber) SetRandomSeedForTesting(seed);
 }
 
 void TApplication::SetIdentity(const std::string& name, const std::string& desktopId) {

@@ -252,3 +252,23 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"too large both ways: the whole area", {692, 279, 1554, 940}, {10, 20, 810, 620}, {10, 20, 810, 620}},
         FitCase{"a second screen to the right", {2000, 279, 2862, 940}, {1920, 0, 3286, 768}, {2000, 107, 2862, 768}},
         FitCase{"no area: kept", {692, 279, 1554, 940}, {0, 0, 0, 0}, {692, 279, 1554, 940}}));
+
+// Where the window system sets a pace (here Qt's own, as under Wayland),
+// drawing done in several turns of the event loop within one frame, a
+// timer tick and a key say, reaches the window in one paint of just the
+// rectangles drawn.
+TEST_F(FormSurface, DrawingOfOneFrameReachesTheWindowInOnePaint) {
+  ShowAndSettle();
+  const platform::RepaintCounters& counters = platform::RepaintCountersOf(form);
+  const auto paints = counters.paints;
+  const auto pixels = counters.paintedPixels;
+  canvas().Brush().SetColor(kDrawn);
+  canvas().FillRect(TRect{10, 10, 30, 30});
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  canvas().FillRect(TRect{100, 50, 110, 60});
+  ASSERT_TRUE(WaitForShown(static_cast<int>(paints)));
+  QTest::qWait(100);  // a later paint would come within this
+  EXPECT_EQ(counters.paints, paints + 1);
+  EXPECT_EQ(counters.paintedPixels - pixels, 20 * 20 + 10 * 10);
+}

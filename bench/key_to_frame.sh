@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Key to frame under Wayland: the time from a key reaching the game (the
+# compositor's wl_keyboard.key event, as the game reads it) to the game's
+# next commit of its window's surface, the frame that shows the key's
+# drawing, and on to the compositor's next frame event (wl_callback.done),
+# sent once that frame is on the screen; from the game's own protocol log (WAYLAND_DEBUG=1, whose times
+# are the game's clock, in milliseconds). BENCH_KEYS presses (20) of Left
+# and Right in turn (the barrel turns each time) and Up (a torpedo flies),
+# half a second apart, in play (a ship crossing),
+# under sway's headless backend (keys from its virtual keyboard, wtype)
+# and under Weston nested in an Xvfb of its own (keys through the X
+# server). A frame at the display's pace is 16.7 ms at 60 Hz.
+#
+#   bench/key_to_frame.sh <build dir> [game binary]
+source "$(dirname "$0")/lib.sh"
+BUILD=$(cd "${1:?usage: key_to_frame.sh <build dir> [game binary]}" && pwd)
+GAME=$(bench_game "$BUILD" "${2:-}")
+KEYS=${BENCH_KEYS:-20}
+
+names=()
+if command -v sway >/dev/null && command -v wtype >/dev/null; then
+  bench_start_sway || exit 1
+  names+=(sway)
+fi
+if command -v weston >/dev/null; then
+  bench_start_weston_nested || exit 1
+  names+=(weston)
+fi
+[ ${#names[@]} -gt 0 ] || { echo "  (neither sway with wtype nor Weston is installed: no figures)"; exit 0; }
+sleep 1
+export XDG_RUNTIME_DIR=$BENCH_TMP/run
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+
+press() {  # press <name> <key>
+  case $1 in
+    sway) WAYLAND_DISPLAY=$SWAY_DISPLAY taskset -c "$BENCH_OTHERS" timeout 10 wtype -s 300 -k "$2" 2>/dev/null ;;
+    weston) DISPLAY=$WESTON_X taskset -c "$BENCH_OTHERS" xdotool mousemove 1900 1020 key "$2" 2>/dev/null ;;
+  esac
+}
+
+measure() {  # measure <name>: one line of delays (ms), one a key
+  local log=$BENCH_TMP/$1.wl display pid i
+  case $1 in
+    sway) display=$SWAY_DISPLAY ;;
+    weston) display=$WESTON_DISPLAY ;;
+  esac
+  (cd "$BENCH_ASSETS" && exec env -u DISPLAY WAYLAND_DISPLAY="$display" QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=1 \
+    taskset -c "$BENCH_PAIR" "$GAME") >/dev/null 2>"$log" &
+  pid=$!
+  BENCH_PIDS+=($pid)
+  bench_wait_for "grep -q 'wl_surface.*commit' '$log'" 10 || { echo "bench: the game never drew under $1" >&2; return 1; }
+  sleep 1.5
+  # In play: a ship crossing, and every fourth key sends a torpedo off, so
+  # that frames follow one another at the display's pace and a key comes
+  # in the middle of one.
+  press "$1" Return
+  sleep 0.5
+  for ((i = 0; i < KEYS; i++)); do
+    if ((i % 4 == 0)); then press "$1" Up; elif ((i % 2)); then press "$1" Right; else press "$1" Left; fi
+    sleep 0.5
+  done
+  kill -TERM $pid 2>/dev/null
+  wait $pid 2>/dev/null
+  # The window's surface is the one committed most; each key press (state
+  # 1) is matched with the first commit of that surface after it.
+  awk '
+    { t = substr($1, 2) + 0 }
+    /-> wl_surface@[0-9]+\.commit\(/ { match($0, /wl_surface@[0-9]+/); s = substr($0, RSTART, RLENGTH); n[s]++; c[++nc] = t; cs[nc] = s }
+    /wl_keyboard@[0-9]+\.key\(/ && /, 1\)/ { k[++nk] = t }
+    /wl_callback@[0-9]+\.done\(/ { d[++nd] = t }
+    END {
+      for (s in n) if (n[s] > best) { best = n[s]; main = s }
+      j = 1; m = 1
+      for (i = 1; i <= nk; i++) {
+        while (j <= nc && (c[j] < k[i] || cs[j] != main)) j++
+        if (j > nc) break
+        while (m <= nd && d[m] < c[j]) m++
+        if (m <= nd) printf "%.2f %.2f\n", c[j] - k[i], d[m] - k[i]
+      }
+    }' "$log"
+}
+
+echo "Key to frame under Wayland: $KEYS presses each, in ms from the key event to the game's next commit"
+echo "(handed over) and to the compositor's frame event after it (on the screen); median (min-max) [q1-q3]"
+echo "  game: $GAME"
+for name in "${names[@]}"; do
+  delays=$(measure "$name") || exit 1
+  for f in 1:handed\ over 2:on\ the\ screen; do
+    IFS=: read -r field what <<<"$f"
+    printf '  %-8s %-14s %s [%s], %s presses matched\n' "$name" "$what" "$(cut -d' ' -f"$field" <<<"$delays" | bench_spread %.2f)" \
+      "$(cut -d' ' -f"$field" <<<"$delays" | bench_stats | awk '{ printf "%.2f-%.2f", $2, $3 }')" "$(grep -c . <<<"$delays")"
+  done
+done
