@@ -5,7 +5,7 @@ PRESET ?= dev
 BUILD := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build configure deps bench clean screenshot package test-asan fuzz test-debian13
+.PHONY: run test build configure deps bench bench-quick bench-build clean screenshot package test-asan fuzz test-debian13
 
 run: build
 	cd assets && ../$(BUILD)/src/torpedo
@@ -34,14 +34,21 @@ fuzz: deps
 
 # The benchmarks and measurements of bench/ in an optimised build
 # (build/bench): prints every figure, each part's heading with the time so
-# far; about ten minutes once built (10 min 6 s on Debian 12, 10 min 7 s on
-# Debian 13, 15 cores; docs/PERFORMANCE.md), in any locale. Not part of test.
+# far; about sixteen minutes once built (docs/PERFORMANCE.md), in any
+# locale; fails where a goal of CPU in play under Wayland is missed. Not
+# part of test. bench-quick: start-up, CPU in play under Wayland and key to
+# frame alone, in about three minutes.
 # GAME=<binary> measures another build of the game against the same floors.
 GAME ?=
-bench: deps
+bench: bench-build
+	bench/run-all.sh build/bench $(GAME)
+
+bench-quick: bench-build
+	bench/run-all.sh --quick build/bench $(GAME)
+
+bench-build: deps
 	@test -f build/bench/CMakeCache.txt || cmake --preset bench
 	cmake --build --preset bench -j$(JOBS)
-	bench/run-all.sh build/bench $(GAME)
 
 # `make test` again on a clean Debian 13 (trixie): in a root made with
 # debootstrap (kept in /var/cache/torpedo between runs), from a copy of this

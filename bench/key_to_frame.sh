@@ -65,9 +65,9 @@ measure() {  # measure <name>: one line of delays (ms), one a key
   # 1) is matched with the first commit of that surface after it.
   awk '
     { t = substr($1, 2) + 0 }
-    /-> wl_surface@[0-9]+\.commit\(/ { match($0, /wl_surface@[0-9]+/); s = substr($0, RSTART, RLENGTH); n[s]++; c[++nc] = t; cs[nc] = s }
-    /wl_keyboard@[0-9]+\.key\(/ && /, 1\)/ { k[++nk] = t }
-    /wl_callback@[0-9]+\.done\(/ { d[++nd] = t }
+    /-> wl_surface[@#][0-9]+\.commit\(/ { match($0, /wl_surface[@#][0-9]+/); s = substr($0, RSTART, RLENGTH); n[s]++; c[++nc] = t; cs[nc] = s }
+    /wl_keyboard[@#][0-9]+\.key\(/ && /, 1\)/ { k[++nk] = t }
+    /wl_callback[@#][0-9]+\.done\(/ { d[++nd] = t }
     END {
       for (s in n) if (n[s] > best) { best = n[s]; main = s }
       j = 1; m = 1

@@ -4,12 +4,19 @@
 # against X11); timer fidelity; idle cost; the first beep; and, last, the
 # handlers alone against their floors, a diagnosis without the paint.
 #
-#   bench/run-all.sh <build dir> [game binary]
+#   bench/run-all.sh [--quick] <build dir> [game binary]
 #
 # The game binary defaults to the build's own; give another build's to
-# measure it against the same floors.
+# measure it against the same floors. With --quick, only start-up against
+# the floors, CPU in play under Wayland against X11 and key to frame, with
+# fewer rounds: about three minutes instead of about sixteen.
 set -uo pipefail
-BUILD=$(cd "${1:?usage: run-all.sh <build dir> [game binary]}" && pwd)
+quick=0
+if [ "${1:-}" = --quick ]; then
+  quick=1
+  shift
+fi
+BUILD=$(cd "${1:?usage: run-all.sh [--quick] <build dir> [game binary]}" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
 trap - EXIT
@@ -17,11 +24,26 @@ rm -rf "$BENCH_TMP"
 GAME=$(bench_game "$BUILD" "${2:-}")
 
 # Each part's heading says how long the run has taken so far, so that a
-# reader sees it move on (the whole takes about ten minutes).
+# reader sees it move on.
 section() { printf '\n== %s == (%d min %02d s in)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)); }
 
 bench_machine
 bench_load start
+failed=0
+if [ $quick -eq 1 ]; then
+  echo "the quick subset, about three minutes (make bench takes about sixteen)"
+  section "Start-up and memory against the floors (X11), 5 rounds"
+  BENCH_RUNS=5 "$HERE/startup.sh" "$BUILD" "$GAME"
+  section "CPU in play, Wayland against X11, 3 rounds"
+  BENCH_PLAY_RUNS=3 "$HERE/play_wayland.sh" "$BUILD" "$GAME" || failed=1
+  section "Key to frame under Wayland"
+  BENCH_KEYS=12 "$HERE/key_to_frame.sh" "$BUILD" "$GAME"
+  bench_load end
+  printf '\nmake bench-quick: done in %d min %02d s%s\n' $((SECONDS / 60)) $((SECONDS % 60)) \
+    "$([ $failed -eq 0 ] || echo '; a goal was missed')"
+  exit $failed
+fi
+echo "the whole run takes about sixteen minutes; make bench-quick gives the main figures in about three"
 section "Start-up and memory against the floors (X11)"
 "$HERE/startup.sh" "$BUILD" "$GAME"
 bench_load
@@ -30,6 +52,12 @@ section "CPU in play against the floor"
 bench_load
 section "Wayland against X11"
 "$HERE/wayland.sh" "$BUILD" "$GAME"
+bench_load
+section "CPU in play, Wayland against X11"
+"$HERE/play_wayland.sh" "$BUILD" "$GAME" || failed=1
+bench_load
+section "Key to frame under Wayland"
+"$HERE/key_to_frame.sh" "$BUILD" "$GAME"
 bench_load
 section "Hostile ship pictures"
 "$HERE/hostile_sprites.sh" "$BUILD" "$GAME"
@@ -52,4 +80,6 @@ echo '{"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1920, "height": 1
 QT_QPA_PLATFORM="offscreen:configfile=$screen" "$BUILD/bench/handler_bench" --benchmark_color=false 2>/dev/null
 rm -f "$screen"
 bench_load end
-printf '\nmake bench: done in %d min %02d s\n' $((SECONDS / 60)) $((SECONDS % 60))
+printf '\nmake bench: done in %d min %02d s%s\n' $((SECONDS / 60)) $((SECONDS % 60)) \
+  "$([ $failed -eq 0 ] || echo '; a goal was missed')"
+exit $failed
