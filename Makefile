@@ -34,7 +34,7 @@ fuzz: deps
 
 # The benchmarks and measurements of bench/ in an optimised build
 # (build/bench): prints every figure, each part's heading with the time so
-# far; about sixteen minutes once built (docs/PERFORMANCE.md), in any
+# far; about fourteen minutes once built (docs/PERFORMANCE.md), in any
 # locale; fails where a goal of CPU in play under Wayland is missed. Not
 # part of test. bench-quick: start-up, CPU in play under Wayland and key to
 # frame alone, in about three minutes.
