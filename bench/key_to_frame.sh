@@ -64,7 +64,7 @@ measure() {  # measure <name>: one line of delays (ms), one a key
   # The window's surface is the one committed most; each key press (state
   # 1) is matched with the first commit of that surface after it.
   awk '
-    { t = substr($1, 2) + 0 }
+    { if (!match($0, /^\[ *[0-9.]+\]/)) next; t = substr($0, RSTART + 1, RLENGTH - 2) + 0 }
     /-> wl_surface[@#][0-9]+\.commit\(/ { match($0, /wl_surface[@#][0-9]+/); s = substr($0, RSTART, RLENGTH); n[s]++; c[++nc] = t; cs[nc] = s }
     /wl_keyboard[@#][0-9]+\.key\(/ && /, 1\)/ { k[++nk] = t }
     /wl_callback[@#][0-9]+\.done\(/ { d[++nd] = t }

@@ -6,7 +6,8 @@
 # (a ship crosses), Up (a torpedo flies), Up again every second so that the
 # torpedo never reaches the ship's band, and Enter halfway (a new ship
 # period). X11 and nested Weston get their keys through the X server
-# (xdotool), sway through its virtual keyboard (wtype). CPU time of all the
+# (xdotool), sway through one virtual keyboard for the whole play (wtype).
+# CPU time of all the
 # game's threads over BENCH_PLAY_SECONDS (10), from
 # /proc/<pid>/task/*/schedstat; the game on two CPUs of its own, the
 # compositors and tools on the others. BENCH_PLAY_RUNS rounds (5) of all
@@ -16,10 +17,18 @@
 # to X11 at most 1.2 with Qt 6.8 or later, at most 1.5 with an older Qt.
 # A compositor that is not installed is left out, and said so.
 #
-#   bench/play_wayland.sh <build dir> [game binary]
+#   bench/play_wayland.sh <build dir> [game binary | floor]
 source "$(dirname "$0")/lib.sh"
 BUILD=$(cd "${1:?usage: play_wayland.sh <build dir> [game binary]}" && pwd)
-GAME=$(bench_game "$BUILD" "${2:-}")
+if [ "${2:-}" = floor ]; then
+  # The floor instead of the game: two timers moving two sprite-sized
+  # rectangles with update(rect), driven by the same keys.
+  PROGRAM=("$BUILD/bench/floor_window" --menu --sprites)
+  GAME="${PROGRAM[*]}"
+else
+  GAME=$(bench_game "$BUILD" "${2:-}")
+  PROGRAM=("$GAME")
+fi
 RUNS=${BENCH_PLAY_RUNS:-5}
 PLAY=${BENCH_PLAY_SECONDS:-10}
 # Every run draws the same ships (TORPEDO_RANDOM_SEED), so that the ship's
@@ -76,11 +85,11 @@ start() {  # start <name>: the game, its pid in PID once it has painted
   : >"$err"
   case $1 in
     x11) (cd "$BENCH_ASSETS" && exec env -u WAYLAND_DISPLAY DISPLAY="$X11_DISPLAY" QT_QPA_PLATFORM=xcb \
-      TORPEDO_REPORT_FIRST_PAINT=1 TORPEDO_RANDOM_SEED="$SEED" taskset -c "$BENCH_PAIR" "$GAME") >/dev/null 2>"$err" & ;;
+      TORPEDO_REPORT_FIRST_PAINT=1 TORPEDO_RANDOM_SEED="$SEED" taskset -c "$BENCH_PAIR" "${PROGRAM[@]}") >/dev/null 2>"$err" & ;;
     sway) (cd "$BENCH_ASSETS" && exec env -u DISPLAY WAYLAND_DISPLAY="$SWAY_DISPLAY" QT_QPA_PLATFORM=wayland \
-      TORPEDO_REPORT_FIRST_PAINT=1 TORPEDO_RANDOM_SEED="$SEED" taskset -c "$BENCH_PAIR" "$GAME") >/dev/null 2>"$err" & ;;
+      TORPEDO_REPORT_FIRST_PAINT=1 TORPEDO_RANDOM_SEED="$SEED" taskset -c "$BENCH_PAIR" "${PROGRAM[@]}") >/dev/null 2>"$err" & ;;
     weston) (cd "$BENCH_ASSETS" && exec env -u DISPLAY WAYLAND_DISPLAY="$WESTON_DISPLAY" QT_QPA_PLATFORM=wayland \
-      TORPEDO_REPORT_FIRST_PAINT=1 TORPEDO_RANDOM_SEED="$SEED" taskset -c "$BENCH_PAIR" "$GAME") >/dev/null 2>"$err" & ;;
+      TORPEDO_REPORT_FIRST_PAINT=1 TORPEDO_RANDOM_SEED="$SEED" taskset -c "$BENCH_PAIR" "${PROGRAM[@]}") >/dev/null 2>"$err" & ;;
   esac
   PID=$!
   BENCH_PIDS+=($PID)
@@ -110,11 +119,23 @@ measure() {  # measure <name>: ms of CPU per second of play
   for attempt in 1 2 3; do
     if start "$1" && start_round "$1"; then
       t0=$(date +%s%N) c0=$(oncpu "$PID")
-      for ((s = 1; s <= PLAY; s++)); do
-        sleep 1
-        if [ $s -eq $((PLAY / 2)) ]; then keys "$1" Return Up; else keys "$1" Up; fi &
-      done
-      wait $! 2>/dev/null
+      if [ "$1" = sway ]; then
+        # One virtual keyboard for the whole play, as a player has one: a
+        # new one each second would hand the game a new keymap each time.
+        local typed=()
+        for ((s = 1; s <= PLAY; s++)); do
+          typed+=(-s 1000)
+          [ $s -eq $((PLAY / 2)) ] && typed+=(-k Return)
+          typed+=(-k Up)
+        done
+        WAYLAND_DISPLAY=$SWAY_DISPLAY taskset -c "$BENCH_OTHERS" timeout $((PLAY + 10)) wtype "${typed[@]}" 2>/dev/null
+      else
+        for ((s = 1; s <= PLAY; s++)); do
+          sleep 1
+          if [ $s -eq $((PLAY / 2)) ]; then keys "$1" Return Up; else keys "$1" Up; fi &
+        done
+        wait $! 2>/dev/null
+      fi
       t1=$(date +%s%N) c1=$(oncpu "$PID")
       stop
       awk -v c=$((c1 - c0)) -v t=$((t1 - t0)) 'BEGIN { printf "%.3f\n", c / t * 1000 }'
