@@ -131,6 +131,15 @@ e2e_check "the torpedo climbs about 200 pixels a second ($speed)" eval '[ "$spee
 # A ship, with no torpedo: it crosses from the right, each capture showing
 # it whole where it is and nothing where it was.
 timeout 10 wtype -s 700 -k Return || e2e_fail "could not type Enter"
+# It starts up to 100 pixels beyond the right edge: the captures start
+# once it is in the sky.
+ship_in() {
+  timeout 10 grim "$E2E_TMP/screen.png" 2>/dev/null || return 1
+  sky_of "$E2E_TMP/screen.png" "$E2E_TMP/frame.png"
+  to_rgb "$E2E_TMP/frame.png"
+  [ "$(e2e_box_where "$E2E_NOT_SEA" 0 0 "$W" "$SKY_H")" != none ]
+}
+e2e_wait_until 60 "the ship in the sky after Enter" ship_in
 capture 30 ship
 check_frames 30 ship "$assets/korabl.bmp" "$E2E_NOT_SEA" >"$E2E_TMP/ship.seen"
 seen=$(wc -l <"$E2E_TMP/ship.seen")
