@@ -139,19 +139,21 @@ bench_start_sway() {
 # Starts GNOME's compositor, mutter, headless on a virtual 1920x1080
 # monitor without Xwayland, on a session bus of its own (dbus-run-session),
 # rendering in software; a compositor that draws no window frames. Exports
-# MUTTER_DISPLAY, the socket's full path. Mutter's own id is the one ended
+# MUTTER_DISPLAY, the socket's full path, and MUTTER_BUS, the address of
+# its session bus (for bench/mutter_keys). Mutter's own id is the one ended
 # at exit: the bus runner then takes its bus down and exits.
 bench_start_mutter() {
   local run pid
   run=$(mktemp -d /tmp/torpedo-bench-mu.XXXXXX) && chmod 700 "$run"
   BENCH_DIRS+=("$run")
   # shellcheck disable=SC2016
-  env XDG_RUNTIME_DIR="$run" LIBGL_ALWAYS_SOFTWARE=1 dbus-run-session -- sh -c 'echo $$ >"$1/pid"; shift; exec "$@"' sh "$run" \
+  env XDG_RUNTIME_DIR="$run" LIBGL_ALWAYS_SOFTWARE=1 dbus-run-session -- sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >"$1/bus"; echo $$ >"$1/pid"; shift; exec "$@"' sh "$run" \
     mutter --headless --wayland --no-x11 --virtual-monitor 1920x1080 --wayland-display=wayland-bench >/dev/null 2>&1 &
   BENCH_LATE+=($!)
   bench_wait_for "[ -s '$run/pid' ]" 10 && pid=$(cat "$run/pid") && BENCH_PIDS+=("$pid")
   bench_wait_for "[ -S '$run/wayland-bench' ]" 15 || { echo "bench: mutter did not start" >&2; return 1; }
-  export MUTTER_DISPLAY=$run/wayland-bench
+  MUTTER_BUS=$(cat "$run/bus")
+  export MUTTER_DISPLAY=$run/wayland-bench MUTTER_BUS
 }
 
 # The machine, for the record.

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # CPU per second in play under Wayland against X11: the game under Xvfb +
-# openbox, under sway's headless backend (the compositor draws the frame)
-# and under Weston nested in an Xvfb of its own (Qt draws the frame), all
-# rendering in software. Each is driven by the keys a player types: Enter
+# openbox, under sway's headless backend (the compositor draws the frame),
+# under Weston nested in an Xvfb of its own and under GNOME's mutter
+# headless (Qt draws the frame), all rendering in software: sway and Weston
+# with their pixman renderers, which read the client's buffer where it is,
+# mutter through GL (Mesa's llvmpipe), which takes a copy of it. Each is
+# driven by the keys a player types: Enter
 # (a ship crosses), Up (a torpedo flies), Up again every second so that the
 # torpedo never reaches the ship's band, and Enter halfway (a new ship
 # period). X11 and nested Weston get their keys through the X server
-# (xdotool), sway through one virtual keyboard for the whole play (wtype).
+# (xdotool), sway through one virtual keyboard for the whole play (wtype),
+# mutter through one remote-desktop session for the whole play
+# (bench/mutter_keys).
 # CPU time of all the
 # game's threads over BENCH_PLAY_SECONDS (10), from
 # /proc/<pid>/task/*/schedstat; the game on two CPUs of its own, the
@@ -58,6 +63,12 @@ if command -v weston >/dev/null; then
 else
   missing+=(weston)
 fi
+if command -v mutter >/dev/null && command -v dbus-run-session >/dev/null; then
+  bench_start_mutter || exit 1
+  names+=(mutter)
+else
+  missing+=("mutter (with dbus-run-session)")
+fi
 sleep 1
 export XDG_RUNTIME_DIR=$BENCH_TMP/run
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
@@ -77,6 +88,7 @@ keys() {
       # pointer: Weston's output.
       DISPLAY=$WESTON_X taskset -c "$BENCH_OTHERS" xdotool mousemove 1900 1020 key "$@" 2>/dev/null
       ;;
+    mutter) mutter_keys $(printf -- '-k %s -s 300 ' "$@") ;;
   esac
 }
 
@@ -90,10 +102,17 @@ start() {  # start <name>: the game, its pid in PID once it has painted
       TORPEDO_REPORT_FIRST_PAINT=1 TORPEDO_RANDOM_SEED="$SEED" taskset -c "$BENCH_PAIR" "${PROGRAM[@]}") >/dev/null 2>"$err" & ;;
     weston) (cd "$BENCH_ASSETS" && exec env -u DISPLAY WAYLAND_DISPLAY="$WESTON_DISPLAY" QT_QPA_PLATFORM=wayland \
       TORPEDO_REPORT_FIRST_PAINT=1 TORPEDO_RANDOM_SEED="$SEED" taskset -c "$BENCH_PAIR" "${PROGRAM[@]}") >/dev/null 2>"$err" & ;;
+    mutter) (cd "$BENCH_ASSETS" && exec env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY="$MUTTER_DISPLAY" QT_QPA_PLATFORM=wayland \
+      TORPEDO_REPORT_FIRST_PAINT=1 TORPEDO_RANDOM_SEED="$SEED" taskset -c "$BENCH_PAIR" "${PROGRAM[@]}") >/dev/null 2>"$err" & ;;
   esac
   PID=$!
   BENCH_PIDS+=($PID)
   bench_wait_for "grep -q first-paint-monotonic-ns '$err'" 10
+}
+
+# mutter_keys <argument...>: keys typed into mutter's session.
+mutter_keys() {
+  DBUS_SESSION_BUS_ADDRESS=$MUTTER_BUS taskset -c "$BENCH_OTHERS" timeout $((PLAY + 10)) "$BUILD/bench/mutter_keys" "$@" 2>/dev/null
 }
 
 stop() { kill -TERM "$PID" 2>/dev/null; wait "$PID" 2>/dev/null; }
@@ -119,7 +138,7 @@ measure() {  # measure <name>: ms of CPU per second of play
   for attempt in 1 2 3; do
     if start "$1" && start_round "$1"; then
       t0=$(date +%s%N) c0=$(oncpu "$PID")
-      if [ "$1" = sway ]; then
+      if [ "$1" = sway ] || [ "$1" = mutter ]; then
         # One virtual keyboard for the whole play, as a player has one: a
         # new one each second would hand the game a new keymap each time.
         local typed=()
@@ -128,7 +147,11 @@ measure() {  # measure <name>: ms of CPU per second of play
           [ $s -eq $((PLAY / 2)) ] && typed+=(-k Return)
           typed+=(-k Up)
         done
-        WAYLAND_DISPLAY=$SWAY_DISPLAY taskset -c "$BENCH_OTHERS" timeout $((PLAY + 10)) wtype "${typed[@]}" 2>/dev/null
+        if [ "$1" = sway ]; then
+          WAYLAND_DISPLAY=$SWAY_DISPLAY taskset -c "$BENCH_OTHERS" timeout $((PLAY + 10)) wtype "${typed[@]}" 2>/dev/null
+        else
+          mutter_keys "${typed[@]}"
+        fi
       else
         for ((s = 1; s <= PLAY; s++)); do
           sleep 1
@@ -166,6 +189,7 @@ for name in "${names[@]:1}"; do
   case $name in
     sway) what="sway headless (its own frame)" ;;
     weston) what="Weston nested (Qt's frame)" ;;
+    mutter) what="mutter headless (Qt's frame)" ;;
   esac
   median=$(ratio "$name" | bench_stats | awk '{ print $1 }')
   verdict=met
