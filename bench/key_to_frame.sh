@@ -7,9 +7,10 @@
 # are the game's clock, in milliseconds). BENCH_KEYS presses (20) of Left
 # and Right in turn (the barrel turns each time) and Up (a torpedo flies),
 # half a second apart, in play (a ship crossing),
-# under sway's headless backend (keys from its virtual keyboard, wtype)
-# and under Weston nested in an Xvfb of its own (keys through the X
-# server). A frame at the display's pace is 16.7 ms at 60 Hz.
+# under sway's headless backend (keys from its virtual keyboard, wtype),
+# under Weston nested in an Xvfb of its own (keys through the X server)
+# and under mutter headless (keys through its remote-desktop session,
+# bench/mutter_keys). A frame at the display's pace is 16.7 ms at 60 Hz.
 #
 #   bench/key_to_frame.sh <build dir> [game binary]
 source "$(dirname "$0")/lib.sh"
@@ -26,7 +27,11 @@ if command -v weston >/dev/null; then
   bench_start_weston_nested || exit 1
   names+=(weston)
 fi
-[ ${#names[@]} -gt 0 ] || { echo "  (neither sway with wtype nor Weston is installed: no figures)"; exit 0; }
+if command -v mutter >/dev/null && command -v dbus-run-session >/dev/null && [ -x "$BUILD/bench/mutter_keys" ]; then
+  bench_start_mutter || exit 1
+  names+=(mutter)
+fi
+[ ${#names[@]} -gt 0 ] || { echo "  (none of sway with wtype, Weston and mutter is installed: no figures)"; exit 0; }
 sleep 1
 export XDG_RUNTIME_DIR=$BENCH_TMP/run
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
@@ -35,6 +40,7 @@ press() {  # press <name> <key>
   case $1 in
     sway) WAYLAND_DISPLAY=$SWAY_DISPLAY taskset -c "$BENCH_OTHERS" timeout 10 wtype -s 300 -k "$2" 2>/dev/null ;;
     weston) DISPLAY=$WESTON_X taskset -c "$BENCH_OTHERS" xdotool mousemove 1900 1020 key "$2" 2>/dev/null ;;
+    mutter) DBUS_SESSION_BUS_ADDRESS=$MUTTER_BUS taskset -c "$BENCH_OTHERS" timeout 10 "$BUILD/bench/mutter_keys" -k "$2" 2>/dev/null ;;
   esac
 }
 
@@ -43,8 +49,9 @@ measure() {  # measure <name>: one line of delays (ms), one a key
   case $1 in
     sway) display=$SWAY_DISPLAY ;;
     weston) display=$WESTON_DISPLAY ;;
+    mutter) display=$MUTTER_DISPLAY ;;
   esac
-  (cd "$BENCH_ASSETS" && exec env -u DISPLAY WAYLAND_DISPLAY="$display" QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=1 \
+  (cd "$BENCH_ASSETS" && exec env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY="$display" QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=1 \
     taskset -c "$BENCH_PAIR" "$GAME") >/dev/null 2>"$log" &
   pid=$!
   BENCH_PIDS+=($pid)

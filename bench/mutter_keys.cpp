@@ -23,6 +23,8 @@
 namespace {
 
 const char kService[] = "org.gnome.Mutter.RemoteDesktop";
+constexpr int kJoinMs = 250;
+constexpr unsigned kShift = 0xffe1;
 
 unsigned Keysym(const char* name) {
   static const struct {
@@ -33,6 +35,19 @@ unsigned Keysym(const char* name) {
   for (const auto& key : kKeys)
     if (std::strcmp(key.name, name) == 0) return key.keysym;
   return 0;
+}
+
+// Presses a key and lets it go; false (said on standard error) when mutter
+// refuses.
+bool Press(QDBusInterface& session, unsigned keysym) {
+  for (bool pressed : {true, false}) {
+    QDBusReply<void> sent = session.call("NotifyKeyboardKeysym", keysym, pressed);
+    if (!sent.isValid()) {
+      std::fprintf(stderr, "mutter_keys: %s\n", qPrintable(sent.error().message()));
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -52,6 +67,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mutter_keys: the session did not start: %s\n", qPrintable(started.error().message()));
     return 1;
   }
+  // Mutter makes the session's virtual keyboard at its first key, and the
+  // seat then gains a keyboard that clients bind anew: that first key is
+  // lost. A Shift pressed and let go makes the keyboard; the keys follow
+  // once the game has it.
+  if (!Press(session, kShift)) return 1;
+  std::this_thread::sleep_for(std::chrono::milliseconds(kJoinMs));
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "-s") == 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[i + 1])));
@@ -61,13 +82,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mutter_keys: unknown key %s\n", argv[i + 1]);
         return 2;
       }
-      for (bool pressed : {true, false}) {
-        QDBusReply<void> sent = session.call("NotifyKeyboardKeysym", keysym, pressed);
-        if (!sent.isValid()) {
-          std::fprintf(stderr, "mutter_keys: %s\n", qPrintable(sent.error().message()));
-          return 1;
-        }
-      }
+      if (!Press(session, keysym)) return 1;
     } else {
       std::fprintf(stderr, "usage: mutter_keys [-k key | -s ms]...\n");
       return 2;

@@ -63,11 +63,11 @@ if command -v weston >/dev/null; then
 else
   missing+=(weston)
 fi
-if command -v mutter >/dev/null && command -v dbus-run-session >/dev/null; then
+if command -v mutter >/dev/null && command -v dbus-run-session >/dev/null && [ -x "$BUILD/bench/mutter_keys" ]; then
   bench_start_mutter || exit 1
   names+=(mutter)
 else
-  missing+=("mutter (with dbus-run-session)")
+  missing+=("mutter (with dbus-run-session, and bench/mutter_keys built)")
 fi
 sleep 1
 export XDG_RUNTIME_DIR=$BENCH_TMP/run
