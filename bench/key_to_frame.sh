@@ -69,9 +69,17 @@ measure() {  # measure <name>: one line of delays (ms), one a key
   kill -TERM $pid 2>/dev/null
   wait $pid 2>/dev/null
   # The window's surface is the one committed most; each key press (state
-  # 1) is matched with the first commit of that surface after it.
-  awk '
+  # 1) is matched with the first commit of that surface after it. Beside
+  # that, in the play from half a second after the first key to the last:
+  # the window's commits a second, and how many of its buffers were
+  # another than the one it showed before (Qt 6.4 copies the whole window
+  # into it: the compositor still held the one before).
+  awk -v frames="$BENCH_TMP/$1.frames" '
     { if (!match($0, /^\[ *[0-9.]+\]/)) next; t = substr($0, RSTART + 1, RLENGTH - 2) + 0 }
+    /-> wl_surface[@#][0-9]+\.attach\(wl_buffer[@#][0-9]+/ {
+      match($0, /wl_surface[@#][0-9]+/); as[++na] = substr($0, RSTART, RLENGTH); at[na] = t
+      match($0, /wl_buffer[@#][0-9]+/); ab[na] = substr($0, RSTART, RLENGTH)
+    }
     /-> wl_surface[@#][0-9]+\.commit\(/ { match($0, /wl_surface[@#][0-9]+/); s = substr($0, RSTART, RLENGTH); n[s]++; c[++nc] = t; cs[nc] = s }
     /wl_keyboard[@#][0-9]+\.key\(/ && /, 1\)/ { k[++nk] = t }
     /wl_callback[@#][0-9]+\.done\(/ { d[++nd] = t }
@@ -84,6 +92,14 @@ measure() {  # measure <name>: one line of delays (ms), one a key
         while (m <= nd && d[m] < c[j]) m++
         if (m <= nd) printf "%.2f %.2f\n", c[j] - k[i], d[m] - k[i]
       }
+      from = k[1] + 500; to = k[nk]; commits = 0; attaches = 0; other = 0; last = ""
+      for (i = 1; i <= nc; i++) if (cs[i] == main && c[i] >= from && c[i] <= to) commits++
+      for (i = 1; i <= na; i++) {
+        if (as[i] != main) continue
+        if (at[i] >= from && at[i] <= to) { attaches++; if (last != "" && ab[i] != last) other++ }
+        last = ab[i]
+      }
+      if (to > from) printf "%.1f commits a second in play, %d of %d buffers another than the one before\n", commits / ((to - from) / 1000), other, attaches > frames
     }' "$log"
 }
 
@@ -97,4 +113,5 @@ for name in "${names[@]}"; do
     printf '  %-8s %-14s %s [%s], %s presses matched\n' "$name" "$what" "$(cut -d' ' -f"$field" <<<"$delays" | bench_spread %.2f)" \
       "$(cut -d' ' -f"$field" <<<"$delays" | bench_stats | awk '{ printf "%.2f-%.2f", $2, $3 }')" "$(grep -c . <<<"$delays")"
   done
+  [ -s "$BENCH_TMP/$name.frames" ] && printf '  %-8s %-14s %s\n' "$name" frames "$(cat "$BENCH_TMP/$name.frames")"
 done
