@@ -34,10 +34,10 @@ fuzz: deps
 
 # The benchmarks and measurements of bench/ in an optimised build
 # (build/bench): prints every figure, each part's heading with the time so
-# far; about fourteen minutes once built (docs/PERFORMANCE.md), in any
+# far; about fifteen minutes once built (docs/PERFORMANCE.md), in any
 # locale; fails where a goal of CPU in play under Wayland is missed. Not
 # part of test. bench-quick: start-up, CPU in play under Wayland and key to
-# frame alone, in about two and a half minutes.
+# frame alone, in about three and a half minutes.
 # GAME=<binary> measures another build of the game against the same floors.
 GAME ?=
 bench: bench-build

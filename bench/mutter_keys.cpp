@@ -7,9 +7,11 @@
 //   mutter_keys -k Return -s 1000 -k Up ...
 //
 // -k <name> presses and releases a key (Return, Up, Down, Left, Right,
-// Escape, space), -s <ms> sleeps. Exits 1 when the session cannot be made.
+// Escape, space), -s <ms> sleeps. Exits 1 when the session cannot be made
+// or mutter refuses a key, 2 on an argument it does not know.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 

@@ -9,7 +9,7 @@
 # The game binary defaults to the build's own; give another build's to
 # measure it against the same floors. With --quick, only start-up against
 # the floors, CPU in play under Wayland against X11 and key to frame, with
-# fewer rounds: about two and a half minutes instead of about fourteen.
+# fewer rounds: about three and a half minutes instead of about fifteen.
 set -uo pipefail
 quick=0
 if [ "${1:-}" = --quick ]; then
@@ -31,7 +31,7 @@ bench_machine
 bench_load start
 failed=0
 if [ $quick -eq 1 ]; then
-  echo "the quick subset, about two and a half minutes (make bench takes about fourteen)"
+  echo "the quick subset, about three and a half minutes (make bench takes about fifteen)"
   section "Start-up and memory against the floors (X11), 5 rounds"
   BENCH_RUNS=5 "$HERE/startup.sh" "$BUILD" "$GAME"
   section "CPU in play, Wayland against X11, 3 rounds"
@@ -43,7 +43,7 @@ if [ $quick -eq 1 ]; then
     "$([ $failed -eq 0 ] || echo '; a goal was missed')"
   exit $failed
 fi
-echo "the whole run takes about fourteen minutes; make bench-quick gives the main figures in about two and a half"
+echo "the whole run takes about fifteen minutes; make bench-quick gives the main figures in about three and a half"
 section "Start-up and memory against the floors (X11)"
 "$HERE/startup.sh" "$BUILD" "$GAME"
 bench_load
