@@ -27,7 +27,7 @@ if command -v weston >/dev/null; then
   bench_start_weston_nested || exit 1
   names+=(weston)
 fi
-if command -v mutter >/dev/null && command -v dbus-run-session >/dev/null && [ -x "$BUILD/bench/mutter_keys" ]; then
+if bench_has_mutter "$BUILD"; then
   bench_start_mutter || exit 1
   names+=(mutter)
 fi
@@ -40,7 +40,7 @@ press() {  # press <name> <key>
   case $1 in
     sway) WAYLAND_DISPLAY=$SWAY_DISPLAY taskset -c "$BENCH_OTHERS" timeout 10 wtype -s 300 -k "$2" 2>/dev/null ;;
     weston) DISPLAY=$WESTON_X taskset -c "$BENCH_OTHERS" xdotool mousemove 1900 1020 key "$2" 2>/dev/null ;;
-    mutter) DBUS_SESSION_BUS_ADDRESS=$MUTTER_BUS taskset -c "$BENCH_OTHERS" timeout 10 "$BUILD/bench/mutter_keys" -k "$2" 2>/dev/null ;;
+    mutter) bench_mutter_keys "$BUILD" 10 -k "$2" ;;
   esac
 }
 

@@ -156,6 +156,21 @@ bench_start_mutter() {
   export MUTTER_DISPLAY=$run/wayland-bench MUTTER_BUS
 }
 
+# bench_has_mutter <build dir>: whether play under mutter can be measured:
+# mutter, a session bus of its own and bench/mutter_keys built.
+bench_has_mutter() {
+  command -v mutter >/dev/null && command -v dbus-run-session >/dev/null && [ -x "$1/bench/mutter_keys" ]
+}
+
+# bench_mutter_keys <build dir> <seconds> <argument...>: keys typed into
+# the mutter of bench_start_mutter (bench/mutter_keys, from the other CPUs),
+# given that many seconds at the most.
+bench_mutter_keys() {
+  local build=$1 seconds=$2
+  shift 2
+  DBUS_SESSION_BUS_ADDRESS=$MUTTER_BUS taskset -c "$BENCH_OTHERS" timeout "$seconds" "$build/bench/mutter_keys" "$@" 2>/dev/null
+}
+
 # The machine, for the record.
 bench_machine() {
   printf 'machine: %s, nproc %s, %s, %s, Qt %s\n' "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')" \

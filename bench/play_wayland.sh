@@ -63,7 +63,7 @@ if command -v weston >/dev/null; then
 else
   missing+=(weston)
 fi
-if command -v mutter >/dev/null && command -v dbus-run-session >/dev/null && [ -x "$BUILD/bench/mutter_keys" ]; then
+if bench_has_mutter "$BUILD"; then
   bench_start_mutter || exit 1
   names+=(mutter)
 else
@@ -88,7 +88,7 @@ keys() {
       # pointer: Weston's output.
       DISPLAY=$WESTON_X taskset -c "$BENCH_OTHERS" xdotool mousemove 1900 1020 key "$@" 2>/dev/null
       ;;
-    mutter) mutter_keys $(printf -- '-k %s -s 300 ' "$@") ;;
+    mutter) bench_mutter_keys "$BUILD" 10 $(printf -- '-k %s -s 300 ' "$@") ;;
   esac
 }
 
@@ -108,11 +108,6 @@ start() {  # start <name>: the game, its pid in PID once it has painted
   PID=$!
   BENCH_PIDS+=($PID)
   bench_wait_for "grep -q first-paint-monotonic-ns '$err'" 10
-}
-
-# mutter_keys <argument...>: keys typed into mutter's session.
-mutter_keys() {
-  DBUS_SESSION_BUS_ADDRESS=$MUTTER_BUS taskset -c "$BENCH_OTHERS" timeout $((PLAY + 10)) "$BUILD/bench/mutter_keys" "$@" 2>/dev/null
 }
 
 stop() { kill -TERM "$PID" 2>/dev/null; wait "$PID" 2>/dev/null; }
@@ -150,7 +145,7 @@ measure() {  # measure <name>: ms of CPU per second of play
         if [ "$1" = sway ]; then
           WAYLAND_DISPLAY=$SWAY_DISPLAY taskset -c "$BENCH_OTHERS" timeout $((PLAY + 10)) wtype "${typed[@]}" 2>/dev/null
         else
-          mutter_keys "${typed[@]}"
+          bench_mutter_keys "$BUILD" $((PLAY + 10)) "${typed[@]}"
         fi
       else
         for ((s = 1; s <= PLAY; s++)); do
