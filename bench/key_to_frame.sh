@@ -11,6 +11,10 @@
 # under Weston nested in an Xvfb of its own (keys through the X server)
 # and under mutter headless (keys through its remote-desktop session,
 # bench/mutter_keys). A frame at the display's pace is 16.7 ms at 60 Hz.
+# Beside the keys, "any moment": from each millisecond of play where a
+# frame is under way to the frame event after the game's next commit, the
+# wait a drawing made then has; tens of thousands of moments against a few
+# dozen keys, so a steadier figure of the same wait.
 #
 #   bench/key_to_frame.sh <build dir> [game binary]
 source "$(dirname "$0")/lib.sh"
@@ -74,8 +78,12 @@ measure() {  # measure <name>: one line of delays (ms), one a key
   # the window's commits a second, and how many of its buffers were
   # another than the one it showed before (Qt 6.4 copies the whole window
   # into it: the compositor still held the one before).
-  awk -v frames="$BENCH_TMP/$1.frames" '
-    { if (!match($0, /^\[ *[0-9.]+\]/)) next; t = substr($0, RSTART + 1, RLENGTH - 2) + 0 }
+  awk -v frames="$BENCH_TMP/$1.frames" -v any="$BENCH_TMP/$1.any" '
+    # The clock of the log counts microseconds in 32 bits: it starts again
+    # from 0 every 71.6 minutes.
+    { if (!match($0, /^\[ *[0-9.]+\]/)) next; t = substr($0, RSTART + 1, RLENGTH - 2) + wrap
+      if (t < last - 2000000) { wrap += 4294967.296; t += 4294967.296 }
+      last = t }
     /-> wl_surface[@#][0-9]+\.attach\(wl_buffer[@#][0-9]+/ {
       match($0, /wl_surface[@#][0-9]+/); as[++na] = substr($0, RSTART, RLENGTH); at[na] = t
       match($0, /wl_buffer[@#][0-9]+/); ab[na] = substr($0, RSTART, RLENGTH)
@@ -100,6 +108,19 @@ measure() {  # measure <name>: one line of delays (ms), one a key
         last = ab[i]
       }
       if (to > from) printf "%.1f commits a second in play, %d of %d buffers another than the one before\n", commits / ((to - from) / 1000), other, attaches > frames
+      # A drawing at any moment of play, a millisecond apart (where a frame
+      # is under way: a commit within 40 ms): to the next commit and the
+      # frame event after it. Many more moments than keys, so a steadier
+      # figure of the same wait.
+      j = 1; m = 1
+      for (x = from; x < to; x++) {
+        while (j <= nc && (c[j] <= x || cs[j] != main)) j++
+        if (j > nc) break
+        if (c[j] - x > 40) continue
+        while (m <= nd && d[m] < c[j]) m++
+        if (m > nd) break
+        print d[m] - x > any
+      }
     }' "$log"
 }
 
@@ -114,4 +135,6 @@ for name in "${names[@]}"; do
       "$(cut -d' ' -f"$field" <<<"$delays" | bench_stats | awk '{ printf "%.2f-%.2f", $2, $3 }')" "$(grep -c . <<<"$delays")"
   done
   [ -s "$BENCH_TMP/$name.frames" ] && printf '  %-8s %-14s %s\n' "$name" frames "$(cat "$BENCH_TMP/$name.frames")"
+  [ -s "$BENCH_TMP/$name.any" ] && printf '  %-8s %-14s %s [%s], %s moments\n' "$name" "any moment" "$(bench_spread %.2f <"$BENCH_TMP/$name.any")" \
+    "$(bench_stats <"$BENCH_TMP/$name.any" | awk '{ printf "%.2f-%.2f", $2, $3 }')" "$(grep -c . <"$BENCH_TMP/$name.any")"
 done
