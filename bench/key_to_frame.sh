@@ -124,17 +124,22 @@ measure() {  # measure <name>: one line of delays (ms), one a key
     }' "$log"
 }
 
+# summary <name> <what> <counted>: one line of the delays on standard input,
+# median (min-max) [quartiles] and how many.
+summary() {
+  local values
+  values=$(cat)
+  printf '  %-8s %-14s %s [%s], %s %s\n' "$1" "$2" "$(bench_spread %.2f <<<"$values")" \
+    "$(bench_stats <<<"$values" | awk '{ printf "%.2f-%.2f", $2, $3 }')" "$(grep -c . <<<"$values")" "$3"
+}
+
 echo "Key to frame under Wayland: $KEYS presses each, in ms from the key event to the game's next commit"
 echo "(handed over) and to the compositor's frame event after it (on the screen); median (min-max) [q1-q3]"
 echo "  game: $GAME"
 for name in "${names[@]}"; do
   delays=$(measure "$name") || exit 1
-  for f in 1:handed\ over 2:on\ the\ screen; do
-    IFS=: read -r field what <<<"$f"
-    printf '  %-8s %-14s %s [%s], %s presses matched\n' "$name" "$what" "$(cut -d' ' -f"$field" <<<"$delays" | bench_spread %.2f)" \
-      "$(cut -d' ' -f"$field" <<<"$delays" | bench_stats | awk '{ printf "%.2f-%.2f", $2, $3 }')" "$(grep -c . <<<"$delays")"
-  done
+  cut -d' ' -f1 <<<"$delays" | summary "$name" "handed over" "presses matched"
+  cut -d' ' -f2 <<<"$delays" | summary "$name" "on the screen" "presses matched"
   [ -s "$BENCH_TMP/$name.frames" ] && printf '  %-8s %-14s %s\n' "$name" frames "$(cat "$BENCH_TMP/$name.frames")"
-  [ -s "$BENCH_TMP/$name.any" ] && printf '  %-8s %-14s %s [%s], %s moments\n' "$name" "any moment" "$(bench_spread %.2f <"$BENCH_TMP/$name.any")" \
-    "$(bench_stats <"$BENCH_TMP/$name.any" | awk '{ printf "%.2f-%.2f", $2, $3 }')" "$(grep -c . <"$BENCH_TMP/$name.any")"
+  [ -s "$BENCH_TMP/$name.any" ] && summary "$name" "any moment" moments <"$BENCH_TMP/$name.any"
 done
