@@ -8,10 +8,14 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QStandardPaths>
 
+#include "platform/qt/application_style.h"
 #include "platform/qt/display.h"
 #include "platform/exceptions.h"
 #include "platform/form.h"
@@ -31,13 +35,18 @@ namespace {
 /// XDG_DATA_DIRS), else the copies built into the program (:/icons). Read
 /// as plain files: a lookup through Qt's icon theme machinery costs the
 /// program about 0.7 MB and several milliseconds for the same pictures.
+/// Read as PNG by name: a file left to Qt to recognise (QIcon::addFile)
+/// makes it load every image format plugin it has to ask them.
 QIcon ProgramIcon(const QString& id) {
   QIcon icon;
   for (const int size : {16, 32, 48, 64, 128}) {
     const QString name = QStringLiteral("icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(id);
     QString file = QStandardPaths::locate(QStandardPaths::GenericDataLocation, name);
     if (file.isEmpty()) file = QStringLiteral(":/") + name;
-    if (QFileInfo::exists(file)) icon.addFile(file, QSize(size, size));
+    QImageReader reader(file, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
   }
   return icon;
 }
@@ -63,6 +72,7 @@ TApplication::TApplication(int& argc, char** argv) : d_(std::make_unique<Impl>()
     // own QT_LOGGING_RULES still win over this.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.wayland.textinput.warning=false"));
     d_->ownedQt = std::make_unique<QApplication>(argc, argv);
+    QApplication::setStyle(new ApplicationStyle);
     DisplayReached();
   }
   Application = this;

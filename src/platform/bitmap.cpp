@@ -148,6 +148,10 @@ void TBitmap::LoadFromBytes(std::span<const std::uint8_t> bytes) {
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, "bmp");
   reader.setDecideFormatFromContent(false);
+  // Read by Qt's own BMP decoder only: asking the image format plugins
+  // whether they read "bmp" loads every one of them, and the libraries
+  // under them, at the first sprite.
+  reader.setAutoDetectImageFormat(false);
   // Qt decodes a run-length picture into the image it is given when that
   // has the picture's size and format, and leaves the pixels the stream
   // skips or never reaches as they were: they start as palette entry 0.

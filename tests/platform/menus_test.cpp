@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
+#include <QStyle>
+#include <QToolButton>
 
 #include "platform/form.h"
 #include "platform/menus.h"
@@ -59,4 +64,32 @@ TEST(Menu, ChangedCaptionKeepsItsAccessKeyOnTheMenu) {
   const QList<QAction*> items = bar->actions().at(0)->menu()->actions();
   EXPECT_EQ(items.at(0)->text().toStdString(), "&Width");
   EXPECT_EQ(items.at(1)->text().toStdString(), "&Scale");
+}
+
+// The button a menu bar shows when its titles do not fit gets its picture
+// when it is first drawn, not as the bar is made; drawn, it is the
+// desktop style's own.
+TEST(Menu, BarsMoreButtonHasTheStylesPicture) {
+  platform::TForm form;
+  auto* menu = new platform::TMainMenu(&form);
+  auto* item = new platform::TMenuItem(menu);
+  item->SetCaption("Settings");
+  menu->Items()->Add(item);
+  form.SetMenu(menu);
+  QMenuBar* bar = platform::NativeWidget(form)->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+  ASSERT_NE(more, nullptr);
+  // The desktop's style, under the application's own where that wraps it.
+  const QStyle* desktop = QApplication::style();
+  if (const auto* proxy = qobject_cast<const QProxyStyle*>(desktop)) desktop = proxy->baseStyle();
+  for (const int size : {16, 32}) {
+    const QImage expected = desktop->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(size).toImage();
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_EQ(more->icon().pixmap(size).toImage(), expected) << size << " px";
+    EXPECT_EQ(more->icon().pixmap(QSize(size, size), 2.0).toImage(),
+              desktop->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(QSize(size, size), 2.0).toImage())
+        << size << " px at twice the scale";
+  }
+  EXPECT_FALSE(more->icon().availableSizes().isEmpty());
 }
