@@ -83,13 +83,18 @@ TEST(Menu, BarsMoreButtonHasTheStylesPicture) {
   // The desktop's style, under the application's own where that wraps it.
   const QStyle* desktop = QApplication::style();
   if (const auto* proxy = qobject_cast<const QProxyStyle*>(desktop)) desktop = proxy->baseStyle();
+  // Both icons are asked for the same sizes in the same order: Qt 6.8
+  // gives a first picture of a size a little differently scaled from the
+  // ones after it. Compared as colours, which the premultiplied bytes of
+  // transparent pixels do not change.
+  const QIcon expected = desktop->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
   for (const int size : {16, 32}) {
-    const QImage expected = desktop->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(size).toImage();
-    ASSERT_FALSE(expected.isNull());
-    EXPECT_EQ(more->icon().pixmap(size).toImage(), expected) << size << " px";
-    EXPECT_EQ(more->icon().pixmap(QSize(size, size), 2.0).toImage(),
-              desktop->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(QSize(size, size), 2.0).toImage())
-        << size << " px at twice the scale";
+    for (const qreal scale : {1.0, 2.0}) {
+      const QImage shown = more->icon().pixmap(QSize(size, size), scale).toImage().convertToFormat(QImage::Format_ARGB32);
+      const QImage own = expected.pixmap(QSize(size, size), scale).toImage().convertToFormat(QImage::Format_ARGB32);
+      ASSERT_FALSE(own.isNull());
+      EXPECT_EQ(shown, own) << size << " px at scale " << scale;
+    }
   }
   EXPECT_FALSE(more->icon().availableSizes().isEmpty());
 }
