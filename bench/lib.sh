@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers of the measuring scripts: a private X server (and window
 # manager), busy loops, and clean-up of every process started here, by
 # its own id, when the script exits. Source it; needs no display.

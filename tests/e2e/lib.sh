@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # End-to-end helpers: a private X server, a window manager, the real game,
 # screen read-back and input. Source it from a test script:
 #

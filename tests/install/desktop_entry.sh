@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Reading a menu entry the way a desktop's launcher does. Source it.
 
 # entry_value <file> <key>: the value of <key> in the [Desktop Entry] group,
@@ -11,7 +12,7 @@ entry_value() {
       '['*']') group=${line#[}; group=${group%]}; continue ;;
     esac
     [ "$group" = "Desktop Entry" ] || continue
-    if [[ $line =~ ^$key[[:space:]]*=[[:space:]]*(.*)$ ]]; then
+    if [[ $line =~ ^${key}[[:space:]]*=[[:space:]]*(.*)$ ]]; then
       raw=${BASH_REMATCH[1]}
       found=1
     fi

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # hardening_check <program>: hardening-check on a program built with the
 # project's (or Debian's) hardening flags, asking for every feature this
 # architecture can have:
