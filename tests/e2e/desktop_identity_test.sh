@@ -34,7 +34,7 @@ e2e_check "the window's class \"$class\" is the entry's StartupWMClass \"$wanted
 # by Qt's own decoders, named by format: not one of Qt's image format
 # plugins, which reading a file of unnamed format loads all of, with the
 # libraries under them, is in the game's memory.
-game=$(awk '{ print $1 }' "/proc/$GAME_PID/task/$GAME_PID/children" 2>/dev/null)
+game=$(e2e_game_process)
 plugins=$(grep '/imageformats/' "/proc/${game:-none}/maps" 2>/dev/null | awk '{ print $NF }' | sort -u | tr '\n' ' ')
 e2e_check "the game's process is found" test -r "/proc/${game:-none}/maps"
 e2e_check "no image format plugin loaded (${plugins:-none})" [ -z "$plugins" ]

@@ -269,6 +269,10 @@ e2e_start_game() {
 
 e2e_game_running() { kill -0 "$GAME_PID" 2>/dev/null; }
 
+# e2e_game_process: the game's own process id, the one child of the time
+# limit's wrapper (GAME_PID); nothing once the game has ended.
+e2e_game_process() { awk '{ print $1 }' "/proc/$GAME_PID/task/$GAME_PID/children" 2>/dev/null; }
+
 # e2e_find_window <regex>: the first visible window whose name matches.
 e2e_find_window() {
   timeout 10 xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1
@@ -279,7 +283,7 @@ e2e_find_window() {
 # has, for a failure that may be a hang.
 e2e_game_threads() {
   local game task
-  for game in $(cat "/proc/$GAME_PID/task/$GAME_PID/children" 2>/dev/null); do
+  for game in $(e2e_game_process); do
     e2e_log "the game's threads (name, state, wait channel, system call; CPU ms):"
     for task in /proc/"$game"/task/*; do
       e2e_log "  $(cat "$task/comm") $(awk '{ print $3 }' "$task/stat") $(cat "$task/wchan") $(cut -d' ' -f1 "$task/syscall" 2>/dev/null) $(awk '{ printf "%d", $1 / 1e6 }' "$task/schedstat")"

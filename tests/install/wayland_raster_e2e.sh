@@ -105,7 +105,7 @@ for _ in $(seq 300); do
 done
 if e2e_game_running; then
   e2e_log "the game still runs 30 s after the close request; its threads (name, wait channel, system call):"
-  for game in $(cat "/proc/$GAME_PID/task/$GAME_PID/children" 2>/dev/null); do
+  for game in $(e2e_game_process); do
     for task in /proc/"$game"/task/*; do
       e2e_log "  $(cat "$task/comm") $(cat "$task/wchan") $(cut -d' ' -f1 "$task/syscall")"
     done

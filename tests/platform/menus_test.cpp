@@ -71,11 +71,6 @@ TEST(Menu, ChangedCaptionKeepsItsAccessKeyOnTheMenu) {
 // desktop style's own.
 TEST(Menu, BarsMoreButtonHasTheStylesPicture) {
   platform::TForm form;
-  auto* menu = new platform::TMainMenu(&form);
-  auto* item = new platform::TMenuItem(menu);
-  item->SetCaption("Settings");
-  menu->Items()->Add(item);
-  form.SetMenu(menu);
   QMenuBar* bar = platform::NativeWidget(form)->findChild<QMenuBar*>();
   ASSERT_NE(bar, nullptr);
   auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
