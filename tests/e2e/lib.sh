@@ -221,8 +221,11 @@ e2e_start_display() {
   e2e_log "X server on $DISPLAY"
   if [ "${1:-}" = --wm ]; then
     e2e_spawn openbox openbox --sm-disable
+    # Managing is not all: a window that asked for its frame before openbox
+    # had loaded its theme (_OB_THEME on the root window) was once framed
+    # otherwise than announced.
     e2e_wait_until 30 "openbox to manage the screen" \
-      eval "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'"
+      eval "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && xprop -root _OB_THEME 2>/dev/null | grep -q ' = '"
   fi
 }
 
