@@ -68,7 +68,7 @@ lintian)
   [ -z "$report" ] || printf '%s\n' "$report"
   check "lintian ran ($rc)" [ $rc -eq 0 ]
   check "lintian --pedantic finds no error and no warning" \
-    eval '! printf "%s\n" "$report" | grep -q "^[EW]: "'
+    eval '! grep -q "^[EW]: " <<<"$report"'
   ;;
 hardening)
   find_package "${2:-}"
@@ -79,7 +79,7 @@ hardening)
   check "hardening-check passes" [ $rc -eq 0 ]
   for feature in "Position Independent Executable" "Stack protected" \
     "Fortify Source functions" "Read-only relocations" "Immediate binding"; do
-    check "$feature: yes" eval 'printf "%s\n" "$report" | grep -q "^ $feature: yes"'
+    check "$feature: yes" eval 'grep -q "^ $feature: yes" <<<"$report"'
   done
   # hardening-check finds stack clash protection only in functions with big
   # frames, and the C library's start files carry no control-flow marks, so the
@@ -93,7 +93,7 @@ hardening)
   case $(dpkg --print-architecture) in amd64 | i386) flags+=(-fcf-protection=full) ;; esac
   for flag in "${flags[@]}"; do
     check "every unit was compiled with $flag" \
-      eval '! printf "%s\n" "$producers" | grep -qv -- " $flag\( \|$\)"'
+      eval '! grep -qv -- " $flag\( \|$\)" <<<"$producers"'
   done
   ;;
 contents)
@@ -122,14 +122,14 @@ contents)
     usr/share/metainfo/$id.metainfo.xml usr/share/icons/hicolor/scalable/apps/$id.svg \
     usr/share/icons/hicolor/48x48/apps/$id.png usr/share/man/man6/torpedo.6.gz \
     usr/share/doc/torpedo/copyright usr/share/doc/torpedo/changelog.gz; do
-    check "it holds /$f" eval 'printf "%s\n" "$contents" | grep -qx "\./$f"'
+    check "it holds /$f" eval 'grep -qx "\./$f" <<<"$contents"'
   done
   for f in krug.bmp korabl.bmp bumm.bmp; do
     check "/usr/share/games/torpedo/$f is the one of assets/" \
       cmp -s "$TREE/usr/share/games/torpedo/$f" "$source/assets/$f"
   done
-  check "nothing in /usr/bin" eval '! printf "%s\n" "$contents" | grep -q "^\./usr/bin/"'
-  check "everything is under /usr" eval '! printf "%s\n" "$contents" | grep -v "^\./usr/" | grep -qvx "\./"'
+  check "nothing in /usr/bin" eval '! grep -q "^\./usr/bin/" <<<"$contents"'
+  check "everything is under /usr" awk '!/^\.\/usr\// && $0 != "./" { found = 1 } END { exit found }' <<<"$contents"
   check "the copyright file is debian/copyright" cmp -s "$TREE/usr/share/doc/torpedo/copyright" "$source/debian/copyright"
 
   program=$TREE/usr/lib/games/torpedo/torpedo
@@ -154,8 +154,8 @@ contents)
   check "man renders the manual page without warnings" [ -z "$warnings" ]
   [ -z "$warnings" ] || printf '%s\n' "$warnings"
   text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$page" 2>/dev/null)
-  check "the manual page names the pictures' folder" eval 'printf "%s\n" "$text" | grep -q "/usr/share/games/torpedo"'
-  check "the manual page says the game takes no options" eval 'printf "%s\n" "$text" | grep -q "takes no options"'
+  check "the manual page names the pictures' folder" eval 'grep -q "/usr/share/games/torpedo" <<<"$text"'
+  check "the manual page says the game takes no options" eval 'grep -q "takes no options" <<<"$text"'
 
   # Installable here: every dependency group has a member that dpkg knows as
   # installed (the tests' machine has what scripts/install-deps installs).
