@@ -326,14 +326,27 @@ e2e_check "the app_id is io.github.torpedo.Torpedo (got \"$app_id\")" [ "$app_id
 # included: 862 x 661 (the output is larger), told the compositor as the
 # window's geometry from the first configure on, and drawn into buffers of
 # that size; nothing resizes it after. The sea on the screen means that the
-# window has been shown and painted. Buffers smaller than 100 x 100 are the
-# pointer's.
+# window has been shown and painted. The buffers counted are those given to
+# the window's own surface (the one its xdg_surface is made for), not the
+# pointer's, nor the client area's where it has a surface of its own.
 GAME_PID=$traced
 e2e_wait_until 30 "the traced game's sea on the screen" sea
 mapfile -t geometries < <(grep -o -E 'xdg_surface[@#][0-9]+\.set_window_geometry\([^)]*\)' "$E2E_TMP/protocol.log" |
   sed -E 's/.*\((.*)\)/\1/')
-mapfile -t buffers < <(grep -o -E 'create_buffer\([^)]*\)' "$E2E_TMP/protocol.log" |
-  awk -F', *' '{ if ($3 >= 100 || $4 >= 100) print $3 "x" $4 }')
+mapfile -t buffers < <(awk '
+  # Ids are used again once freed: each is read as it stands at that line.
+  match($0, /create_buffer\(new id wl_buffer[@#][0-9]+, [^)]*\)/) {
+    split(substr($0, RSTART, RLENGTH), f, /[(), ]+/)
+    sub(/.*[@#]/, "", f[4]); size[f[4]] = f[6] "x" f[7]
+  }
+  match($0, /get_xdg_surface\(new id xdg_surface[@#][0-9]+, wl_surface[@#][0-9]+\)/) {
+    s = substr($0, RSTART, RLENGTH); sub(/.*wl_surface[@#]/, "", s); sub(/\)/, "", s); window = s
+  }
+  window != "" && match($0, /-> wl_surface[@#][0-9]+\.attach\(wl_buffer[@#][0-9]+/) {
+    a = substr($0, RSTART, RLENGTH); s = a; sub(/\.attach.*/, "", s); sub(/.*[@#]/, "", s)
+    b = a; sub(/.*wl_buffer[@#]/, "", b)
+    if (s == window && (b in size)) print size[b]
+  }' "$E2E_TMP/protocol.log")
 e2e_log "window geometries told: ${geometries[*]:-none}; buffers: ${buffers[*]:-none}"
 e2e_check "the window's geometry was told the compositor" [ "${#geometries[@]}" -ge 1 ]
 for g in "${geometries[@]}"; do

@@ -103,6 +103,7 @@ protected:
     }
     ++counters_.paints;
     shown_ = true;
+    pacer_.Painted(region);
     ReportFirstPaint();
     FirstPainted();
   }
@@ -175,6 +176,9 @@ private:
     if (painting_) return;  // inside paintEvent: this paint shows it
     ++counters_.requests;
     counters_.requestedPixels += std::int64_t{r.width()} * r.height();
+    // Shown on a surface of our own, it never goes through Qt's buffers
+    // (until that surface is taken down, and they are brought up to date).
+    if (pacer_.HoldOwn(r)) return;
     // Drawing inside what was last asked for since the paint (a sprite
     // drawn into the box just wiped for it) is already on its way.
     if (lastAsked_.contains(r)) return;
@@ -196,7 +200,10 @@ private:
   bool leftPressed_ = false;
   RepaintCounters counters_;
   std::function<bool()> menuKey_;
-  HandOverPacer pacer_{this};
+  HandOverPacer pacer_{this, &surface_, [this](const QRegion& r) {
+                         ownDirty_ |= r;
+                         update(r);
+                       }};
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // window system, at the display's pace where it sets one.
 #pragma once
 
+#include <functional>
 #include <utility>
 
 #include <QElapsedTimer>
@@ -15,6 +16,8 @@
 #include <QWindow>
 #include <QtMath>
 
+#include "platform/qt/wayland_surface.h"
+
 namespace platform {
 
 /// Hands what the canvas drew over to the window system at the display's
@@ -27,10 +30,18 @@ namespace platform {
 /// at the call itself would show it a whole frame later). The canvas itself
 /// is drawn at once; only what reaches the screen waits. On X11, where
 /// Qt's answer is a timer of its own and every paint goes to the server at
-/// once, nothing is held back.
+/// once, nothing is held back. Where Qt would copy the whole window at
+/// every hand-over (WaylandSurface::Available), the drawing goes to the
+/// compositor on a surface of its own instead, at the pace of that
+/// surface's frame calls, and Qt's window is left to the menu bar and the
+/// frame.
 class HandOverPacer final : public QObject {
 public:
-  explicit HandOverPacer(QWidget* widget) : widget_(widget) {
+  /// `image` is the retained image the widget shows; `throughQt` shows a
+  /// region of it through Qt's own buffers, where the surface of our own
+  /// is taken down and Qt's are behind.
+  HandOverPacer(QWidget* widget, const QImage* image, std::function<void(const QRegion&)> throughQt)
+      : widget_(widget), image_(image), throughQt_(std::move(throughQt)) {
     // A compositor may hold its call back for long (a window it deems
     // hidden) or lose it, and Qt then keeps the request open: the drawing
     // then goes to the window as it would unpaced, until the call comes.
@@ -39,9 +50,22 @@ public:
     QObject::connect(&stall_, &QTimer::timeout, this, [this] {
       if (!requested_) return;
       stalled_ = true;
+      if (own_.Active()) {
+        HandOver();
+        return;
+      }
       const QRegion held = std::exchange(held_, QRegion());
       if (!held.isEmpty()) widget_->update(held);
     });
+  }
+
+  /// Called after each paint of the widget through Qt: the region goes to
+  /// the surface of our own as well, which is made at the first paint
+  /// where it is to be used.
+  void Painted(const QRegion& region) {
+    if (!Paced() || !WaylandSurface::Available()) return;
+    const bool was = own_.Active();
+    if (!ShowOwn(region) && was) Fallen();
   }
 
   /// Takes a rectangle to show at the next frame; false where the
@@ -66,6 +90,20 @@ public:
     return true;
   }
 
+  /// Takes a rectangle for the surface of our own; false where it is not up.
+  bool HoldOwn(const QRect& r) {
+    if (!own_.Active()) return false;
+    held_ |= r;
+    if (stalled_) {
+      HandOver();  // unpaced until the frame call comes
+    } else if (!requested_ && !scheduled_) {
+      requested_ = true;
+      stall_.start();
+      if (own_.WhenReady([this] { Frame(); })) QTimer::singleShot(0, this, [this] { Frame(); });
+    }
+    return true;
+  }
+
 protected:
   // The window's frame request: the rectangles held so far are painted
   // and shown now, as one. The request is taken here: the window's own
@@ -73,6 +111,14 @@ protected:
   // make is left to the window.
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != watched_ || event->type() != QEvent::UpdateRequest || !requested_) return false;
+    Frame();
+    return true;
+  }
+
+private:
+  // The compositor's call for a frame, through Qt's window or our surface.
+  void Frame() {
+    if (!requested_) return;
     requested_ = false;
     stalled_ = false;
     stall_.stop();
@@ -87,15 +133,37 @@ protected:
     } else {
       HandOver();  // the first drawing after a pause is shown at once
     }
-    return true;
   }
 
-private:
   void HandOver() {
     scheduled_ = false;
     clock_.start();
     const QRegion held = std::exchange(held_, QRegion());
-    if (!held.isEmpty() && widget_->isVisible()) widget_->repaint(held);
+    if (held.isEmpty() || !widget_->isVisible()) return;
+    if (own_.Active()) {
+      if (!ShowOwn(held)) Fallen();
+      return;
+    }
+    widget_->repaint(held);
+  }
+
+  bool ShowOwn(const QRegion& region) {
+    QWindow* window = widget_->window()->windowHandle();
+    if (!window) return false;
+    // The client area's place in the window's surface: below the menu bar,
+    // inside a frame Qt draws itself.
+    const QMargins frame = window->frameMargins();
+    const QPoint at = widget_->mapTo(widget_->window(), QPoint(0, 0)) + QPoint(frame.left(), frame.top());
+    return own_.Show(window, at, *image_, region);
+  }
+
+  // The surface of our own is gone: Qt's buffers show the client area
+  // again, brought up to date whole.
+  void Fallen() {
+    held_ = QRegion();
+    requested_ = scheduled_ = stalled_ = false;
+    stall_.stop();
+    throughQt_(QRegion(widget_->rect()));
   }
 
   /// The display's frame in whole milliseconds (17 at 60 Hz).
@@ -111,6 +179,9 @@ private:
   }
 
   QWidget* widget_;
+  const QImage* image_;
+  std::function<void(const QRegion&)> throughQt_;
+  WaylandSurface own_;
   QPointer<QWindow> watched_;
   QRegion held_;
   bool requested_ = false;
