@@ -6,7 +6,10 @@
 # flight with the one sprite copied in at the place where it is seen. A
 # hand-over to the compositor that lost a rectangle, or showed one late,
 # leaves a trail or a piece of a sprite behind and fails. The torpedo's
-# climb, from the same captures, must be about 200 pixels a second.
+# climb, from the same captures, must be about 200 pixels a second. From
+# the game's side of the protocol: its commits carry only the damage, and
+# where Qt (before 6.8) would copy the whole window at every hand-over, the
+# client area goes on a surface of its own, and the window's stays still.
 #
 #   wayland_frames_e2e.sh <game binary> <folder with the pictures>
 source "$(dirname "$0")/../e2e/lib.sh"
@@ -22,8 +25,8 @@ trap 'e2e_cleanup; rm -rf "$run"' EXIT
 e2e_start_sway "$run"
 export QT_QPA_PLATFORM=wayland
 
-timeout -k 5 "$E2E_MAX_SECONDS" bash -c 'cd "$1" && exec "$2"' game "$assets" "$E2E_GAME" \
-  >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.log" &
+timeout -k 5 "$E2E_MAX_SECONDS" env WAYLAND_DEBUG=client bash -c 'cd "$1" && exec "$2"' game "$assets" "$E2E_GAME" \
+  >"$E2E_TMP/game.out" 2>"$E2E_TMP/protocol.log" &
 GAME_PID=$!
 E2E_PIDS+=("$GAME_PID")
 
@@ -147,5 +150,49 @@ e2e_log "the ship in $seen of 30 captures, each as the canvas holds it"
 e2e_check "the ship is seen in at least 3 captures" [ "$seen" -ge 3 ]
 e2e_check "it moves left" eval '[ "$(head -n 1 "$E2E_TMP/ship.seen" | cut -d" " -f2)" -gt "$(tail -n 1 "$E2E_TMP/ship.seen" | cut -d" " -f2)" ]'
 
+# What the game sent the compositor, in play and before: for each surface,
+# its commits and the area damaged with each; which surface is the
+# window's (its xdg_surface's) and which are subsurfaces.
+game=$(e2e_game_process)
+qt=$(grep -o 'libQt6Core\.so\.[0-9.]*' "/proc/$game/maps" | head -n 1 | sed 's/libQt6Core\.so\.//')
+read -r busiest commits kind window_commits < <(awk -v damages="$E2E_TMP/damages" '
+  function id(s) { sub(/.*[@#]/, "", s); return s }
+  match($0, /-> wl_surface[@#][0-9]+\.damage(_buffer)?\([-0-9]+, [-0-9]+, [0-9]+, [0-9]+\)/) {
+    split(substr($0, RSTART, RLENGTH), f, /[(), ]+/); s = f[2]; sub(/\.damage.*/, "", s)
+    damaged[id(s)] += f[5] * f[6]
+  }
+  match($0, /-> wl_surface[@#][0-9]+\.commit\(\)/) {
+    s = substr($0, RSTART, RLENGTH); sub(/\.commit.*/, "", s); s = id(s)
+    n[s]++; area[s, n[s]] = damaged[s]; damaged[s] = 0
+  }
+  match($0, /get_xdg_surface\(new id xdg_surface[@#][0-9]+, wl_surface[@#][0-9]+\)/) {
+    s = substr($0, RSTART, RLENGTH); sub(/\)$/, "", s); window = id(s)
+  }
+  match($0, /get_subsurface\(new id wl_subsurface[@#][0-9]+, wl_surface[@#][0-9]+, /) {
+    s = substr($0, RSTART, RLENGTH); sub(/, $/, "", s); subs[id(s)] = 1
+  }
+  END {
+    for (s in n) if (n[s] > best) { best = n[s]; b = s }
+    # Its damage with each commit after its first ten (the first paints).
+    for (i = 11; i <= n[b]; i++) print area[b, i] >damages
+    printf "%s %d %s %d\n", b, best, (b == window ? "window" : (b in subs ? "subsurface" : "other")), n[window] + 0
+  }' "$E2E_TMP/protocol.log")
+median_damage=$(sort -n "$E2E_TMP/damages" | awk '{ v[NR] = $1 } END { print NR ? v[int((NR + 1) / 2)] : 0 }')
+e2e_log "Qt $qt; the busiest surface, wl_surface@$busiest ($kind): $commits commits, median damage $median_damage px; the window's own surface: $window_commits commits"
+e2e_check "the frames went to the compositor ($commits commits of one surface)" [ "$commits" -ge 100 ]
+sky_area=$((W * SKY_H))
+e2e_check "each commit in play is damaged only where pixels changed (median $median_damage px of a ${W}x$SKY_H sky)" \
+  eval '[ "$median_damage" -ge 1 ] && [ $((median_damage * 20)) -le "$sky_area" ]'
+case $qt in
+  6.[0-7].*)
+    e2e_check "the client area is on a surface of its own over the window's (wl_surface@$busiest is a $kind)" [ "$kind" = subsurface ]
+    e2e_check "the window's own surface stays still in play ($window_commits commits)" [ "$window_commits" -le 20 ]
+    ;;
+  *)
+    e2e_check "the client area is on the window's own surface (wl_surface@$busiest is the $kind's)" [ "$kind" = window ]
+    ;;
+esac
+
+grep -v -E '^\[ *[0-9]+\.[0-9]+\] ' "$E2E_TMP/protocol.log" >"$E2E_TMP/game.log" || true
 e2e_check "the game printed nothing on stderr" eval '[ ! -s "$E2E_TMP/game.log" ]'
 e2e_log "PASS"

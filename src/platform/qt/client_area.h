@@ -78,7 +78,8 @@ protected:
     Materialise();
     lastAsked_ = QRect();
     const QRegion region = event->region();
-    const QRegion exposed = (region - ownDirty_) | (pendingExpose_ & region);
+    // Our own drawing not yet shown is not uncovered: it is kept.
+    const QRegion exposed = (region - ownDirty_ - pacer_.Held()) | (pendingExpose_ & region);
     ownDirty_ -= region;
     pendingExpose_ -= region;
     if (!exposed.isEmpty()) {

@@ -90,6 +90,9 @@ public:
     return true;
   }
 
+  /// What was drawn and not yet shown on the surface of our own.
+  QRegion Held() const { return own_.Active() ? held_ : QRegion(); }
+
   /// Takes a rectangle for the surface of our own; false where it is not up.
   bool HoldOwn(const QRect& r) {
     if (!own_.Active()) return false;
