@@ -158,14 +158,23 @@ contents)
   check "the manual page says the game takes no options" eval 'grep -q "takes no options" <<<"$text"'
 
   # Installable here: every dependency group has a member that dpkg knows as
-  # installed (the tests' machine has what scripts/install-deps installs).
+  # installed (the tests' machine has what scripts/install-deps installs), or
+  # that an installed package provides, version and all (qt6-base-abi).
   installed() { dpkg-query -W -f '${Status}\n' "$1" 2>/dev/null | grep -q '^install ok installed$'; }
+  provided() {
+    dpkg-query -W -f '${db:Status-Abbrev}|${Provides}\n' 2>/dev/null | awk -F'|' -v want="$1" '
+      $1 ~ /^ii/ { n = split($2, p, /, */); for (i = 1; i <= n; i++) if (p[i] == want) found = 1 }
+      END { exit !found }'
+  }
   while IFS= read -r group; do
     [ -n "$group" ] || continue
     ok=0
-    for p in ${group//|/ }; do installed "$p" && ok=1; done
+    while IFS= read -r member; do
+      member=$(sed 's/^ *//; s/ *$//' <<<"$member")
+      { installed "$(sed 's/([^)]*)//; s/ //g' <<<"$member")" || provided "$member"; } && ok=1
+    done < <(tr '|' '\n' <<<"$group")
     check "installed here: $group" [ $ok -eq 1 ]
-  done < <(printf '%s\n' "$depends" | tr ',' '\n' | sed 's/([^)]*)//g; s/ //g')
+  done < <(tr ',' '\n' <<<"$depends")
   ;;
 *)
   echo "usage: $0 build|lintian|hardening|contents ..." >&2

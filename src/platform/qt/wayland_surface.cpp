@@ -1,11 +1,11 @@
 #include "platform/qt/wayland_surface.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <algorithm>
 #include <thread>
 #include <utility>
 
@@ -226,7 +226,6 @@ struct WaylandSurface::Buffer {
   std::size_t bytes = 0;
   int fd = -1;
   int stride = 0;
-  QSize size;
   std::uintptr_t serial = 0;
   bool busy = false;  // held by the compositor
   QRegion stale;      // what changed since its pixels were last brought up to date
@@ -257,10 +256,6 @@ struct BufferListener {
 struct CallbackListener {
   void (*done)(void*, wl_proxy*, std::uint32_t);
 };
-
-}  // namespace
-
-namespace {
 
 std::uintptr_t NextSerial() {
   static std::uintptr_t serial = 0;
@@ -367,12 +362,6 @@ void WaylandSurface::Resize(const QSize& size) {
       a->destroy(opaque);
     }
   }
-}
-
-bool WaylandSurface::HasFreeBuffer() const {
-  for (const auto& b : buffers_)
-    if (!b || !b->busy) return true;
-  return false;
 }
 
 WaylandSurface::Buffer* WaylandSurface::FreeBuffer() {
@@ -541,7 +530,6 @@ WaylandSurface::WaylandSurface() = default;
 WaylandSurface::~WaylandSurface() = default;
 bool WaylandSurface::Show(QWindow*, const QPoint&, const QImage&, const QRegion&) { return false; }
 bool WaylandSurface::WhenReady(std::function<void()>) { return true; }
-bool WaylandSurface::HasFreeBuffer() const { return false; }
 void WaylandSurface::Drop() {}
 
 }  // namespace platform

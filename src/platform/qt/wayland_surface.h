@@ -25,9 +25,10 @@ namespace platform {
 /// last brought up to date, and a hand-over copies into the free one only
 /// that and the new damage, where Qt 6.4 would copy the whole window. It
 /// takes no input (pointer events fall through to the window beneath) and
-/// is opaque. Made only where Available() says so; every call after a
-/// failure does nothing and returns false, and the caller shows the image
-/// through Qt as before.
+/// is opaque. Used only where Available() says so; once it has failed to
+/// be made, every Show returns false, and the caller shows the image
+/// through Qt as before. Its events are read on a thread of its own and
+/// handled on the thread that made it.
 class WaylandSurface final : public QObject {
 public:
   /// Whether this process hands the client area over on a surface of its
@@ -48,17 +49,17 @@ public:
   /// Shows the image's damage on a subsurface of the window's surface, at
   /// `at` (the client area's place in the window's surface). Makes the
   /// subsurface on first use, and anew where Qt made the window's surface
-  /// anew. False where it cannot (not made, no free buffer and none more
-  /// to make, a scaled window): the caller shows the damage through Qt.
+  /// anew; the subsurface appears with the window's next commit. Where
+  /// every buffer is still the compositor's, the damage is shown as one
+  /// comes back. False where it cannot (the compositor or the library will
+  /// not have it, the window has no surface, a scaled window), and the
+  /// subsurface is down: the caller shows the image through Qt.
   bool Show(QWindow* window, const QPoint& at, const QImage& image, const QRegion& damage);
 
   /// Whether the last Show has been taken by the compositor and it is
   /// ready for another (the compositor's frame call has come); `ready`
   /// is called once it is, from the event loop, when it was not.
   bool WhenReady(std::function<void()> ready);
-
-  /// Whether a buffer is free to show into.
-  bool HasFreeBuffer() const;
 
   /// Whether the subsurface is up and showing.
   bool Active() const { return surface_ != nullptr; }
@@ -67,9 +68,8 @@ public:
   /// area again.
   void Drop();
 
-  struct Buffer;  // one shared-memory buffer and what it is behind by
-
 private:
+  struct Buffer;  // one shared-memory buffer and what it is behind by
   bool Make(void* parent);
   void Resize(const QSize& size);
   Buffer* FreeBuffer();
