@@ -72,12 +72,15 @@ measure() {  # measure <name>: one line of delays (ms), one a key
   done
   kill -TERM $pid 2>/dev/null
   wait $pid 2>/dev/null
-  # The window's surface is the one committed most; each key press (state
-  # 1) is matched with the first commit of that surface after it. Beside
-  # that, in the play from half a second after the first key to the last:
-  # the window's commits a second, and how many of its buffers were
-  # another than the one it showed before (Qt 6.4 copies the whole window
-  # into it: the compositor still held the one before).
+  # The surface that shows the play area is the one committed most (the
+  # window's own, or, on a Qt before 6.8, the client area's own surface
+  # over it); each key press (state 1) is matched with the first commit of
+  # that surface after it. Beside that, in the play from half a second
+  # after the first key to the last: its commits a second, and how many of
+  # its buffers were another than the one it showed before (through Qt's
+  # own buffers, Qt 6.4 copies the whole window into it: the compositor
+  # still held the one before; the client area's own buffers are brought
+  # up to date only where they are behind).
   awk -v frames="$BENCH_TMP/$1.frames" -v any="$BENCH_TMP/$1.any" '
     # The clock of the log counts microseconds in 32 bits: it starts again
     # from 0 every 71.6 minutes.

@@ -87,12 +87,14 @@ bool QtChoosesWayland(int argc, char** argv) {
   return first.rfind("wayland", 0) == 0;
 }
 
-bool QtFramesLoadTheGpuStack(const char* qtVersion) {
+bool Qt6Before(const char* qtVersion, int before) {
   int major = 0;
   int minor = 0;
   if (!qtVersion || std::sscanf(qtVersion, "%d.%d", &major, &minor) != 2) return false;
-  return major == 6 && minor < 8;
+  return major == 6 && minor < before;
 }
+
+bool QtFramesLoadTheGpuStack(const char* qtVersion) { return Qt6Before(qtVersion, 8); }
 
 void LeaveWindowFramesToTheCompositor(int argc, char** argv) {
   if (!QtFramesLoadTheGpuStack(qVersion())) return;

@@ -22,6 +22,9 @@ void LeaveWindowFramesToTheCompositor(int argc, char** argv);
 /// WAYLAND_DISPLAY is set or the session is a Wayland one.
 bool QtChoosesWayland(int argc, char** argv);
 
+/// Whether that version of Qt ("6.4.2") is a Qt 6 before 6.<minor>.
+bool Qt6Before(const char* qtVersion, int minor);
+
 /// Whether Qt of that version ("6.4.2") loads its EGL buffer integration,
 /// and with it the GPU driver stack, to decide whether it may frame a
 /// window.

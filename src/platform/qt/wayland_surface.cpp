@@ -18,18 +18,16 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QWindow>
+
+#include "platform/qt/wayland.h"
 #if TORPEDO_OWN_WAYLAND_SURFACE
 #include <qpa/qplatformnativeinterface.h>
 #endif
 
 namespace platform {
 
-bool WaylandSurface::QtCopiesWholeWindow(const char* qtVersion) {
-  int major = 0;
-  int minor = 0;
-  if (!qtVersion || std::sscanf(qtVersion, "%d.%d", &major, &minor) != 2) return false;
-  return major == 6 && minor < 8;
-}
+// Qt 6.8 copies only what changed since a buffer was last shown.
+bool WaylandSurface::QtCopiesWholeWindow(const char* qtVersion) { return Qt6Before(qtVersion, 8); }
 
 }  // namespace platform
 
