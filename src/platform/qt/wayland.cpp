@@ -13,6 +13,7 @@
 #include <QtGlobal>
 
 #include "platform/qt/display.h"
+#include "platform/qt/wayland_client.h"
 
 namespace platform {
 namespace {
@@ -20,19 +21,7 @@ namespace {
 // The few entry points of the Wayland client library used here. The
 // program does not link it: it is loaded here for the look, and only where
 // it is installed (with Qt's Wayland plugin, which needs it).
-struct wl_display;
-struct wl_proxy;
-struct wl_interface;
-struct RegistryListener {
-  void (*global)(void* data, wl_proxy* registry, std::uint32_t name, const char* interface, std::uint32_t version);
-  void (*global_remove)(void* data, wl_proxy* registry, std::uint32_t name);
-};
-constexpr std::uint32_t kGetRegistry = 1;  // wl_display.get_registry
-
-template <typename F>
-F Symbol(void* library, const char* name) {
-  return reinterpret_cast<F>(dlsym(library, name));
-}
+using namespace wayland_client;
 
 /// The names of the globals the session's Wayland compositor offers, read
 /// over a connection of our own; empty without one.
@@ -57,7 +46,7 @@ std::vector<std::string> WaylandGlobals() {
           static_cast<std::vector<std::string>*>(data)->emplace_back(interface);
         },
         [](void*, wl_proxy*, std::uint32_t) {}};
-    if (wl_proxy* registry = marshal(reinterpret_cast<wl_proxy*>(display), kGetRegistry, registryInterface, nullptr)) {
+    if (wl_proxy* registry = marshal(reinterpret_cast<wl_proxy*>(display), kDisplayGetRegistry, registryInterface, nullptr)) {
       addListener(registry, reinterpret_cast<void (**)(void)>(const_cast<RegistryListener*>(&listener)), &names);
       roundtrip(display);
       destroy(registry);

@@ -20,6 +20,7 @@
 #include <QWindow>
 
 #include "platform/qt/wayland.h"
+#include "platform/qt/wayland_client.h"
 #if TORPEDO_OWN_WAYLAND_SURFACE
 #include <qpa/qplatformnativeinterface.h>
 #endif
@@ -37,16 +38,10 @@ namespace platform {
 namespace {
 
 // The Wayland client library, loaded here and only under Wayland: the
-// program does not link it. Requests are sent by their numbers in the core
-// protocol (wayland.xml), as the library's own generated inline functions
-// would send them.
-struct wl_display;
-struct wl_proxy;
-struct wl_interface;
-struct wl_event_queue;
+// program does not link it.
+using namespace wayland_client;
 
 enum : std::uint32_t {
-  kDisplayGetRegistry = 1,
   kRegistryBind = 0,
   kCompositorCreateSurface = 0,
   kCompositorCreateRegion = 1,
@@ -103,7 +98,7 @@ struct Api {
 
 template <typename T>
 bool Load(void* library, const char* name, T& to) {
-  to = reinterpret_cast<T>(dlsym(library, name));
+  to = Symbol<T>(library, name);
   return to != nullptr;
 }
 
@@ -244,10 +239,6 @@ struct WaylandSurface::Buffer {
 
 namespace {
 
-struct RegistryListener {
-  void (*global)(void*, wl_proxy*, std::uint32_t, const char*, std::uint32_t);
-  void (*globalRemove)(void*, wl_proxy*, std::uint32_t);
-};
 struct BufferListener {
   void (*release)(void*, wl_proxy*);
 };
