@@ -53,6 +53,8 @@ public:
     Materialise();
     return surface_;
   }
+  /// Whether the surface has been made (drawn on, measured or shown).
+  bool HasSurface() const { return !surface_.isNull(); }
   RepaintCounters& Counters() { return counters_; }
 
   void SetColor(const QColor& color) { color_ = color; }

@@ -69,21 +69,21 @@ public:
   }
 
   /// Applies pending bounds and makes the client's surface, so that it can
-  /// be drawn on or measured: with the frame as far as it is known, so that
-  /// nothing here waits.
+  /// be drawn on or measured. The first surface of a hidden window is made
+  /// inside the frame it will get (AwaitFrame): made before the manager's
+  /// answer, it would be made again at the first showing, a second 2 MB
+  /// image allocated, filled and copied on the way to the first paint.
+  /// Later calls wait for nothing.
   void Settle() {
+    if (!isVisible() && !client_->HasSurface()) AwaitFrame();
     if (placePending_) Place();
     client_->Surface();
   }
 
-  /// Where the window is about to be shown: the frame it will get, waited
-  /// for where the window manager announces it and has not yet answered,
-  /// and the window placed inside it, if it was placed without it.
+  /// Where the window is about to be shown: the frame it will get, and the
+  /// window placed inside it.
   void SettleForShowing() {
-    if (!announced_) {
-      announced_ = FrameBeforeShowing(this).value_or(QMargins());
-      if (*announced_ != placedWith_) placePending_ = true;
-    }
+    AwaitFrame();
     Settle();
   }
 
@@ -140,6 +140,15 @@ protected:
   }
 
 private:
+  /// The frame the window will get, waited for where the window manager
+  /// announces it and has not yet answered (once), and the window to be
+  /// placed inside it, if it was placed without it.
+  void AwaitFrame() {
+    if (announced_) return;
+    announced_ = FrameBeforeShowing(this).value_or(QMargins());
+    if (*announced_ != placedWith_) placePending_ = true;
+  }
+
   QMargins FrameMargins() const { return isVisible() ? ShownFrameMargins(windowHandle()) : QMargins(); }
 
   /// The menu bar's height at a width, as the layout gives it.
