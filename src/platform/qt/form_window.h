@@ -54,6 +54,9 @@ public:
       menuBar_->OperateFromKeyboard(client_);
       return true;
     });
+    // Asked for as the window is made, the frame is known by the time the
+    // window is first drawn on, which waits for it (Settle).
+    AskForFrame(this);
   }
 
   ClientArea* Client() const { return client_; }

@@ -250,20 +250,25 @@ Answer ReadAnswer(xcb_connection_t* c, xcb_window_t id, const QWindow* window) {
 
 /// The frame request for a created, hidden window, sent once until it is
 /// mapped; then the answer as it stands. Waits for nothing.
+/// Sends the frame request for the window, unless it went out already
+/// since the window was last mapped.
+void Ask(xcb_connection_t* c, xcb_window_t id) {
+  FrameNotices& notices = FrameNotices::Get();
+  if (notices.Asking(id)) return;
+  notices.Asked(id);
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = id;
+  message.type = AtomsOf(c).request;
+  xcb_send_event(c, 0, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+}
+
 Answer AskAndRead(xcb_connection_t* c, QWindow* window) {
   const auto id = static_cast<xcb_window_t>(window->winId());
-  FrameNotices& notices = FrameNotices::Get();
-  if (!notices.Asking(id)) {
-    notices.Asked(id);
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = id;
-    message.type = AtomsOf(c).request;
-    xcb_send_event(c, 0, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-  }
+  Ask(c, id);
   // A round trip: the server has the window and the request once this returns.
   return ReadAnswer(c, id, window);
 }
@@ -318,7 +323,12 @@ std::optional<QMargins> FittingFrameMargins(const QWindow* window) {
 std::optional<QMargins> Frame(QWidget* widget, bool wait) {
   if (OnX11()) {
     xcb_connection_t* c = Connection();
-    if (!c || !FrameIsAnnounced(c)) return std::nullopt;
+    if (!c) return std::nullopt;
+    // A window whose request is out was asked about under a manager that
+    // announces frames: that is not read from the server again (a round
+    // trip, half a millisecond through Qt's connection).
+    const auto created = static_cast<xcb_window_t>(widget->internalWinId());
+    if (!(created && FrameNotices::Get().Asking(created)) && !FrameIsAnnounced(c)) return std::nullopt;
     widget->winId();
     QWindow* window = widget->windowHandle();
     if (!window) return std::nullopt;
@@ -350,6 +360,16 @@ QSize InsideFrame(const QSize& outer, const QMargins& frame) {
     return static_cast<int>(std::clamp<std::int64_t>(left, 1, whole > 1 ? whole : 1));
   };
   return QSize(inner(outer.width(), frame.left(), frame.right()), inner(outer.height(), frame.top(), frame.bottom()));
+}
+
+void AskForFrame(QWidget* widget) {
+  if (!OnX11()) return;
+  xcb_connection_t* c = Connection();
+  if (!c || !FrameIsAnnounced(c)) return;
+  if (const QWindow* window = (widget->winId(), widget->windowHandle())) {
+    Ask(c, static_cast<xcb_window_t>(window->winId()));
+    xcb_flush(c);
+  }
 }
 
 std::optional<QMargins> FrameKnownSoFar(QWidget* widget) { return Frame(widget, false); }

@@ -14,6 +14,13 @@ class QWindow;
 
 namespace platform {
 
+/// Sends the frame request for a hidden top-level widget now, on X11 where
+/// the window manager announces frames (creating the native window for
+/// it); does nothing elsewhere. The manager's answer is then on its way
+/// while the window is being built, and FrameKnownSoFar and
+/// FrameBeforeShowing find it there instead of asking and waiting.
+void AskForFrame(QWidget* widget);
+
 /// The frame a hidden top-level widget will get once shown, in logical
 /// pixels, as far as it is known now: waits for nothing. On X11, asked of
 /// the window manager where it says it announces frames
