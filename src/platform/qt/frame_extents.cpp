@@ -248,8 +248,6 @@ Answer ReadAnswer(xcb_connection_t* c, xcb_window_t id, const QWindow* window) {
   return {true, QMargins(logical(v[0]), logical(v[2]), logical(v[1]), logical(v[3]))};
 }
 
-/// The frame request for a created, hidden window, sent once until it is
-/// mapped; then the answer as it stands. Waits for nothing.
 /// Sends the frame request for the window, unless it went out already
 /// since the window was last mapped.
 void Ask(xcb_connection_t* c, xcb_window_t id) {
@@ -266,6 +264,8 @@ void Ask(xcb_connection_t* c, xcb_window_t id) {
                  reinterpret_cast<const char*>(&message));
 }
 
+/// The frame request for a created, hidden window, sent once until it is
+/// mapped; then the answer as it stands. Waits for nothing.
 Answer AskAndRead(xcb_connection_t* c, QWindow* window) {
   const auto id = static_cast<xcb_window_t>(window->winId());
   Ask(c, id);
@@ -366,10 +366,8 @@ void AskForFrame(QWidget* widget) {
   if (!OnX11()) return;
   xcb_connection_t* c = Connection();
   if (!c || !FrameIsAnnounced(c)) return;
-  if (const QWindow* window = (widget->winId(), widget->windowHandle())) {
-    Ask(c, static_cast<xcb_window_t>(window->winId()));
-    xcb_flush(c);
-  }
+  Ask(c, static_cast<xcb_window_t>(widget->winId()));
+  xcb_flush(c);
 }
 
 std::optional<QMargins> FrameKnownSoFar(QWidget* widget) { return Frame(widget, false); }
