@@ -22,6 +22,7 @@
 #include "platform/canvas.h"
 #include "platform/form.h"
 #include "platform/qt/hand_over_pacer.h"
+#include "platform/qt/huge_page_image.h"
 #include "platform/qt/key_mapping.h"
 #include "platform/qt/qt_bridge.h"
 
@@ -162,7 +163,7 @@ private:
 
   void Resurface(const QSize& size) {
     ++counters_.surfaces;
-    QImage next(size.expandedTo(QSize(0, 0)), QImage::Format_RGB32);
+    QImage next = HugePageImage(size.expandedTo(QSize(0, 0)));
     next.fill(color_);
     if (!surface_.isNull() && !next.isNull()) {
       QPainter copy(&next);
