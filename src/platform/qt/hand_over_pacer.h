@@ -20,14 +20,40 @@
 
 namespace platform {
 
+/// The frame a compositor keeps, learnt from the spacing of its calls for
+/// frames: not every one keeps the refresh rate its screen reports (a
+/// nested one may show 50 frames a second on a 60 Hz screen, and a drawing
+/// handed over in the middle of the screen's frame then comes early in its
+/// own, and waits longer for the next composition). A spacing under half
+/// or over one and a half of the screen's frame (a frame not asked for, a
+/// pause, a compositor at 40 frames a second or fewer) says nothing of it
+/// and is left out; until one has come, the screen's frame is taken.
+class KeptFrame {
+public:
+  /// The compositor called `spacingNs` after its call before (negative:
+  /// the first call); `screenMs` is the screen's frame.
+  void Spaced(qint64 spacingNs, int screenMs) {
+    const qint64 screenNs = qint64{screenMs} * 1000000;
+    if (spacingNs < screenNs / 2 || spacingNs > screenNs * 3 / 2) return;
+    keptNs_ = keptNs_ == 0 ? spacingNs : keptNs_ + (spacingNs - keptNs_) / 8;
+  }
+
+  /// Half the frame kept, in whole milliseconds: the wait after a call in play.
+  int HalfMs(int screenMs) const { return keptNs_ == 0 ? screenMs / 2 : static_cast<int>((keptNs_ + 1000000) / 2000000); }
+
+private:
+  qint64 keptNs_ = 0;
+};
+
 /// Hands what the canvas drew over to the window system at the display's
 /// pace, where the window system sets one: however many timer ticks and
 /// keys come in a frame, their rectangles are gathered and handed over
 /// together, one buffer a frame. The window asks for its next frame
 /// (QWindow::requestUpdate, which the Wayland plugin answers when the
 /// compositor calls for one); in play the hand-over then waits half a frame
-/// more, so that a key pressed in the frame still makes it (a hand-over
-/// at the call itself would show it a whole frame later). The canvas itself
+/// more (of the frame the compositor keeps: KeptFrame), so that a key
+/// pressed in the frame still makes it (a hand-over at the call itself
+/// would show it a whole frame later). The canvas itself
 /// is drawn at once; only what reaches the screen waits. On X11, where
 /// Qt's answer is a timer of its own and every paint goes to the server at
 /// once, nothing is held back. Where Qt would copy the whole window at
@@ -126,13 +152,15 @@ private:
     stalled_ = false;
     stall_.stop();
     const int frameMs = FrameMs();
+    kept_.Spaced(calls_.isValid() ? calls_.nsecsElapsed() : -1, frameMs);
+    calls_.start();
     if (clock_.isValid() && clock_.elapsed() < 2 * frameMs) {
       // In play, the compositor's call comes as it shows a frame: what is
       // drawn in the first half of the next one goes with it, handed over
       // in its middle, in time for compositors that compose a few
       // milliseconds before the display refreshes.
       scheduled_ = true;
-      QTimer::singleShot(frameMs / 2, Qt::PreciseTimer, this, [this] { HandOver(); });
+      QTimer::singleShot(kept_.HalfMs(frameMs), Qt::PreciseTimer, this, [this] { HandOver(); });
     } else {
       HandOver();  // the first drawing after a pause is shown at once
     }
@@ -191,6 +219,8 @@ private:
   bool scheduled_ = false;
   bool stalled_ = false;  // a request unanswered for kStallMs: not paced until it is
   QElapsedTimer clock_;
+  QElapsedTimer calls_;  // since the compositor's last call
+  KeptFrame kept_;
   QTimer stall_;
   static constexpr int kStallMs = 100;
 };
