@@ -86,12 +86,14 @@ rounds() {
   done
 }
 column() { sort -n "$BENCH_TMP/$1" | awk '{ print $2 }'; }
-report() {  # report <label> <description>
-  local ratio
+report() {  # report <label> <description> [goal of the ratio's median]
+  local ratio verdict="" status=0
   ratio=$(paste <(column "$1.game") <(column "$1.floor") | awk '{ printf "%.4f\n", $1 / $2 }')
-  printf '  %-36s %-20s %-20s %s [%s]\n' "$2" "$(column "$1.game" | bench_spread %.2f)" \
+  [ -z "${3:-}" ] || verdict="   goal <= $3: $(bench_verdict "$(bench_stats <<<"$ratio" | awk '{ print $1 }')" "$3")" || status=1
+  printf '  %-36s %-20s %-20s %s [%s]%s\n' "$2" "$(column "$1.game" | bench_spread %.2f)" \
     "$(column "$1.floor" | bench_spread %.2f)" "$(bench_spread %.3f <<<"$ratio")" \
-    "$(bench_stats <<<"$ratio" | awk '{ printf "%.3f-%.3f", $2, $3 }')"
+    "$(bench_stats <<<"$ratio" | awk '{ printf "%.3f-%.3f", $2, $3 }')" "$verdict"
+  return $status
 }
 
 bench_start_display --wm || exit 1
@@ -104,5 +106,7 @@ bench_busy_stop
 echo "CPU in play under Xvfb + openbox, ms of CPU per second: $RUNS rounds of both, turning order, $PLAY s each; median (min-max)"
 echo "  game: $GAME; programs on CPUs $BENCH_PAIR"
 printf '  %-36s %-20s %-20s %s\n' "" "game" "floor (2 timers)" "game / floor [q1-q3]"
-report idle "idle machine"
+failed=0
+report idle "idle machine" 1.0 || failed=1
 report loaded "2 busy loops on the program's CPUs"
+exit $failed

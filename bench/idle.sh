@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Idle cost: the game started with no round running, under Xvfb (with and
-# without a window manager); 3 s after its first paint, the CPU time it
+# without a window manager) and under the Wayland compositors that are
+# installed (sway headless, Weston nested, mutter headless); 3 s after its first paint, the CPU time it
 # uses and the times its threads wake over the next BENCH_IDLE_SECONDS
 # (10). CPU time from /proc/<pid>/stat (utime + stime, in clock ticks) and,
 # finer, from /proc/<pid>/task/*/schedstat (nanoseconds on a CPU); wake-ups
-# are the context switches of all its threads.
+# are the context switches of all its threads. Exits 1 when the goal is
+# missed anywhere: under 10 ms of CPU and less than one wake-up a second.
 #
 #   bench/idle.sh <build dir> [game binary]
 source "$(dirname "$0")/lib.sh"
@@ -17,9 +19,12 @@ ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 oncpu() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END { printf "%.0f\n", s }'; }
 switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ {s += $2} END { printf "%.0f\n", s }'; }
 
+# The window system the game is started on: env's arguments.
+ON=()
+
 measure() {  # measure <label> [--round]
   local err=$BENCH_TMP/idle.$RANDOM pid
-  (cd "$BENCH_ASSETS" && TORPEDO_REPORT_FIRST_PAINT=1 exec "$GAME") 2>"$err" &
+  (cd "$BENCH_ASSETS" && TORPEDO_REPORT_FIRST_PAINT=1 exec env "${ON[@]}" "$GAME") 2>"$err" &
   pid=$!
   BENCH_PIDS+=($pid)
   if ! bench_wait_for "grep -q first-paint-monotonic-ns '$err'" 5; then
@@ -49,14 +54,38 @@ measure() {  # measure <label> [--round]
   t1=$(ticks $pid) c1=$(oncpu $pid) s1=$(switches $pid)
   kill -TERM $pid 2>/dev/null
   wait $pid 2>/dev/null
-  awk -v l="$1" -v s="$IDLE" -v t=$((t1 - t0)) -v hz="$HZ" -v c=$((c1 - c0)) -v w=$((s1 - s0)) 'BEGIN {
-    printf "  %-22s %8.1f ms (stat) %9.3f ms (schedstat) %6d wake-ups (%.1f/s)\n", l, 1000 * t / hz, c / 1e6, w, w / s
+  # A round is there for contrast: it has no goal.
+  awk -v l="$1" -v s="$IDLE" -v t=$((t1 - t0)) -v hz="$HZ" -v c=$((c1 - c0)) -v w=$((s1 - s0)) -v judged=$([ "${2:-}" = --round ] && echo 0 || echo 1) 'BEGIN {
+    met = c / 1e6 < 10 && w < s
+    printf "  %-24s %8.1f ms (stat) %9.3f ms (schedstat) %6d wake-ups (%.1f/s)%s\n", l, 1000 * t / hz, c / 1e6, w, w / s,
+      judged ? (met ? "   met" : "   MISSED") : ""
+    exit judged && !met
   }'
 }
 
-echo "Idle cost over $IDLE s with no round running (goal: under 10 ms of CPU, no periodic wake-ups)"
+echo "Idle cost over $IDLE s with no round running (goal: under 10 ms of CPU, less than one wake-up a second)"
+failed=0
 bench_start_display --wm || exit 1
-measure "Xvfb + openbox"
+ON=(QT_QPA_PLATFORM=xcb)
+measure "Xvfb + openbox" || failed=1
 measure "for contrast: a round" --round
 bench_start_display || exit 1
-measure "Xvfb, no window manager"
+measure "Xvfb, no window manager" || failed=1
+export XDG_RUNTIME_DIR=$BENCH_TMP/run
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+if command -v sway >/dev/null; then
+  bench_start_sway || exit 1
+  ON=(-u DISPLAY WAYLAND_DISPLAY="$SWAY_DISPLAY" QT_QPA_PLATFORM=wayland)
+  measure "sway headless" || failed=1
+fi
+if command -v weston >/dev/null; then
+  bench_start_weston_nested || exit 1
+  ON=(-u DISPLAY WAYLAND_DISPLAY="$WESTON_DISPLAY" QT_QPA_PLATFORM=wayland)
+  measure "Weston nested" || failed=1
+fi
+if bench_has_mutter "$BUILD"; then
+  bench_start_mutter || exit 1
+  ON=(-u DISPLAY -u DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY="$MUTTER_DISPLAY" QT_QPA_PLATFORM=wayland)
+  measure "mutter headless" || failed=1
+fi
+exit $failed

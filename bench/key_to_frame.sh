@@ -14,7 +14,10 @@
 # Beside the keys, "any moment": from each millisecond of play where a
 # frame is under way to the frame event after the game's next commit, the
 # wait a drawing made then has; tens of thousands of moments against a few
-# dozen keys, so a steadier figure of the same wait.
+# dozen keys, so a steadier figure of the same wait. Its median, in the
+# compositor's own frames (the median spacing of its frame events in
+# play: not every compositor keeps the 60 Hz its output reports), is the
+# goal: at most one. Exits 1 where it is missed.
 #
 #   bench/key_to_frame.sh <build dir> [game binary]
 source "$(dirname "$0")/lib.sh"
@@ -81,7 +84,7 @@ measure() {  # measure <name>: one line of delays (ms), one a key
   # own buffers, Qt 6.4 copies the whole window into it: the compositor
   # still held the one before; the client area's own buffers are brought
   # up to date only where they are behind).
-  awk -v frames="$BENCH_TMP/$1.frames" -v any="$BENCH_TMP/$1.any" '
+  awk -v frames="$BENCH_TMP/$1.frames" -v any="$BENCH_TMP/$1.any" -v spacing="$BENCH_TMP/$1.spacing" '
     # The clock of the log counts microseconds in 32 bits: it starts again
     # from 0 every 71.6 minutes.
     { if (!match($0, /^\[ *[0-9.]+\]/)) next; t = substr($0, RSTART + 1, RLENGTH - 2) + wrap
@@ -111,6 +114,15 @@ measure() {  # measure <name>: one line of delays (ms), one a key
         last = ab[i]
       }
       if (to > from) printf "%.1f commits a second in play, %d of %d buffers another than the one before\n", commits / ((to - from) / 1000), other, attaches > frames
+      # The frame the compositor keeps: the spacing of its frame events in
+      # play (those for two surfaces in one frame, within 2 ms, counted
+      # once). Not every compositor runs at the 60 Hz its output reports.
+      p = ""
+      for (i = 1; i <= nd; i++) {
+        if (d[i] < from || d[i] > to) continue
+        if (p != "" && d[i] - p > 2) print d[i] - p > spacing
+        if (p == "" || d[i] - p > 2) p = d[i]
+      }
       # A drawing at any moment of play, a millisecond apart (where a frame
       # is under way: a commit within 40 ms): to the next commit and the
       # frame event after it. Many more moments than keys, so a steadier
@@ -139,10 +151,20 @@ summary() {
 echo "Key to frame under Wayland: $KEYS presses each, in ms from the key event to the game's next commit"
 echo "(handed over) and to the compositor's frame event after it (on the screen); median (min-max) [q1-q3]"
 echo "  game: $GAME"
+failed=0
 for name in "${names[@]}"; do
   delays=$(measure "$name") || exit 1
   cut -d' ' -f1 <<<"$delays" | summary "$name" "handed over" "presses matched"
   cut -d' ' -f2 <<<"$delays" | summary "$name" "on the screen" "presses matched"
   [ -s "$BENCH_TMP/$name.frames" ] && printf '  %-8s %-14s %s\n' "$name" frames "$(cat "$BENCH_TMP/$name.frames")"
   [ -s "$BENCH_TMP/$name.any" ] && summary "$name" "any moment" moments <"$BENCH_TMP/$name.any"
+  if [ -s "$BENCH_TMP/$name.spacing" ] && [ -s "$BENCH_TMP/$name.any" ]; then
+    summary "$name" "its frame" "frame events apart" <"$BENCH_TMP/$name.spacing"
+    # A drawing at any moment, in the compositor's own frames (median over
+    # median): within one frame where at most 1.
+    frames=$(paste <(bench_stats <"$BENCH_TMP/$name.any") <(bench_stats <"$BENCH_TMP/$name.spacing") | awk '{ printf "%.2f", $1 / $6 }')
+    verdict=$(bench_verdict "$frames" 1) || failed=1
+    printf '  %-8s %-14s %s of its frames, goal <= 1: %s\n' "$name" "any moment" "$frames" "$verdict"
+  fi
 done
+exit $failed

@@ -52,7 +52,10 @@ bench_start_display() {
   if [ "${1:-}" = "--wm" ]; then
     openbox --sm-disable >/dev/null 2>&1 &
     BENCH_PIDS+=($!)
-    bench_wait_for "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window" 10 ||
+    # Managing is not all: a window that asks for its frame before openbox
+    # has loaded its theme (_OB_THEME on the root window) may be framed
+    # otherwise than announced.
+    bench_wait_for "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && xprop -root _OB_THEME 2>/dev/null | grep -q ' = '" 10 ||
       echo "bench: openbox did not come up" >&2
   fi
 }
@@ -97,6 +100,12 @@ bench_stats() {
   sort -g | awk '{ v[NR] = $1 }
     function q(p,  h, l) { h = 1 + (NR - 1) * p; l = int(h); return l >= NR ? v[NR] : v[l] + (h - l) * (v[l + 1] - v[l]) }
     END { if (NR == 0) print "nan nan nan nan nan"; else print q(0.5), q(0.25), q(0.75), v[1], v[NR] }'
+}
+
+# bench_verdict <figure> <goal>: "met" where the figure is at most the
+# goal; "MISSED" and a status of 1 where it is over.
+bench_verdict() {
+  if awk -v v="$1" -v g="$2" 'BEGIN { exit !(v <= g) }'; then echo met; else echo MISSED; return 1; fi
 }
 
 # "median (min-max)" of the numbers on standard input, with the format.

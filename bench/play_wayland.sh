@@ -187,8 +187,7 @@ for name in "${names[@]:1}"; do
     mutter) what="mutter headless (Qt's frame)" ;;
   esac
   median=$(ratio "$name" | bench_stats | awk '{ print $1 }')
-  verdict=met
-  awk -v m="$median" -v g="$goal" 'BEGIN { exit !(m <= g) }' || { verdict=MISSED; failed=1; }
+  verdict=$(bench_verdict "$median" "$goal") || failed=1
   printf '  %-40s %-22s ratio to x11 %s [%s], goal <= %s: %s\n' "$what, ms per s" \
     "$(column "$name" | bench_spread %.2f)" "$(ratio "$name" | bench_spread %.3f)" \
     "$(ratio "$name" | bench_stats | awk '{ printf "%.3f-%.3f", $2, $3 }')" "$goal" "$verdict"

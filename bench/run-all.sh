@@ -33,11 +33,11 @@ failed=0
 if [ $quick -eq 1 ]; then
   echo "the quick subset, about three and a half minutes (make bench takes about fifteen)"
   section "Start-up and memory against the floors (X11), 5 rounds"
-  BENCH_RUNS=5 "$HERE/startup.sh" "$BUILD" "$GAME"
+  BENCH_RUNS=5 "$HERE/startup.sh" "$BUILD" "$GAME" || failed=1
   section "CPU in play, Wayland against X11, 3 rounds"
   BENCH_PLAY_RUNS=3 "$HERE/play_wayland.sh" "$BUILD" "$GAME" || failed=1
   section "Key to frame under Wayland"
-  BENCH_KEYS=12 "$HERE/key_to_frame.sh" "$BUILD" "$GAME"
+  BENCH_KEYS=12 "$HERE/key_to_frame.sh" "$BUILD" "$GAME" || failed=1
   bench_load end
   printf '\nmake bench-quick: done in %d min %02d s%s\n' $((SECONDS / 60)) $((SECONDS % 60)) \
     "$([ $failed -eq 0 ] || echo '; a goal was missed')"
@@ -45,10 +45,10 @@ if [ $quick -eq 1 ]; then
 fi
 echo "the whole run takes about fifteen minutes; make bench-quick gives the main figures in about three and a half"
 section "Start-up and memory against the floors (X11)"
-"$HERE/startup.sh" "$BUILD" "$GAME"
+"$HERE/startup.sh" "$BUILD" "$GAME" || failed=1
 bench_load
 section "CPU in play against the floor"
-"$HERE/cpu.sh" "$BUILD" "$GAME"
+"$HERE/cpu.sh" "$BUILD" "$GAME" || failed=1
 bench_load
 section "Wayland against X11"
 "$HERE/wayland.sh" "$BUILD" "$GAME"
@@ -57,7 +57,7 @@ section "CPU in play, Wayland against X11"
 "$HERE/play_wayland.sh" "$BUILD" "$GAME" || failed=1
 bench_load
 section "Key to frame under Wayland"
-"$HERE/key_to_frame.sh" "$BUILD" "$GAME"
+"$HERE/key_to_frame.sh" "$BUILD" "$GAME" || failed=1
 bench_load
 section "Hostile ship pictures"
 "$HERE/hostile_sprites.sh" "$BUILD" "$GAME"
@@ -66,7 +66,7 @@ section "Timer fidelity"
 "$HERE/fidelity.sh" "$BUILD"
 bench_load
 section "Idle"
-"$HERE/idle.sh" "$BUILD" "$GAME"
+"$HERE/idle.sh" "$BUILD" "$GAME" || failed=1
 bench_load
 section "First beep"
 "$HERE/beep.sh" "$BUILD"

@@ -65,11 +65,14 @@ printf '  %-34s %-22s %-22s %-22s\n' "peak resident memory (kB)" \
 printf '  %-34s %-22s %-22s %-22s\n' "steady resident memory (kB)" \
   "$(column game 3 | bench_spread %.0f)" "$(column floor 3 | bench_spread %.0f)" "$(column menu 3 | bench_spread %.0f)"
 echo "  ratios within a round, median (min-max) [q1-q3]:"
+failed=0
 for f in 1:start-up:1.05 2:peak\ memory:1.10 3:steady\ memory:- 4:CPU\ to\ pixel:-; do
   IFS=: read -r field what goal <<<"$f"
+  verdict=none
+  [ "$goal" = - ] || verdict="<= $goal: $(bench_verdict "$(ratio game menu "$field" | bench_stats | awk '{ print $1 }')" "$goal")" || failed=1
   printf '    game / floor + menu bar, %-14s %s [%s]   goal %s\n' "$what" \
     "$(ratio game menu "$field" | bench_spread %.3f)" "$(ratio game menu "$field" | bench_stats | awk '{ printf "%.3f-%.3f", $2, $3 }')" \
-    "$([ "$goal" = - ] && echo none || echo "<= $goal")"
+    "$verdict"
 done
 for f in 1:start-up 2:peak\ memory; do
   IFS=: read -r field what <<<"$f"
@@ -78,3 +81,4 @@ done
 if [ -s "$BENCH_TMP/unpainted" ]; then
   echo "  runs made again for want of a first paint: $(sort "$BENCH_TMP/unpainted" | uniq -c | tr -s ' ' | paste -sd, -)"
 fi
+exit $failed
