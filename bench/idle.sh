@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Idle cost: the game started with no round running, under Xvfb (with and
 # without a window manager) and under the Wayland compositors that are
-# installed (sway headless, Weston nested, mutter headless); 3 s after its first paint, the CPU time it
-# uses and the times its threads wake over the next BENCH_IDLE_SECONDS
-# (10). CPU time from /proc/<pid>/stat (utime + stime, in clock ticks) and,
-# finer, from /proc/<pid>/task/*/schedstat (nanoseconds on a CPU); wake-ups
-# are the context switches of all its threads. Exits 1 when the goal is
-# missed anywhere: under 10 ms of CPU and less than one wake-up a second.
+# installed (sway headless, Weston nested, mutter headless); 3 s after its
+# first paint, the CPU time it uses and the times its threads wake over
+# the next BENCH_IDLE_SECONDS (10). CPU time from /proc/<pid>/stat (utime
+# + stime, in clock ticks) and, finer, from /proc/<pid>/task/*/schedstat
+# (nanoseconds on a CPU); wake-ups are the context switches of all its
+# threads. Exits 1 when the goal is missed anywhere: under 10 ms of CPU
+# and less than one wake-up a second.
 #
 #   bench/idle.sh <build dir> [game binary]
 source "$(dirname "$0")/lib.sh"
@@ -55,7 +56,9 @@ measure() {  # measure <label> [--round]
   kill -TERM $pid 2>/dev/null
   wait $pid 2>/dev/null
   # A round is there for contrast: it has no goal.
-  awk -v l="$1" -v s="$IDLE" -v t=$((t1 - t0)) -v hz="$HZ" -v c=$((c1 - c0)) -v w=$((s1 - s0)) -v judged=$([ "${2:-}" = --round ] && echo 0 || echo 1) 'BEGIN {
+  local judged=1
+  [ "${2:-}" = --round ] && judged=0
+  awk -v l="$1" -v s="$IDLE" -v t=$((t1 - t0)) -v hz="$HZ" -v c=$((c1 - c0)) -v w=$((s1 - s0)) -v judged=$judged 'BEGIN {
     met = c / 1e6 < 10 && w < s
     printf "  %-24s %8.1f ms (stat) %9.3f ms (schedstat) %6d wake-ups (%.1f/s)%s\n", l, 1000 * t / hz, c / 1e6, w, w / s,
       judged ? (met ? "   met" : "   MISSED") : ""

@@ -38,8 +38,11 @@ public:
     keptNs_ = keptNs_ == 0 ? spacingNs : keptNs_ + (spacingNs - keptNs_) / 8;
   }
 
-  /// Half the frame kept, in whole milliseconds: the wait after a call in play.
-  int HalfMs(int screenMs) const { return keptNs_ == 0 ? screenMs / 2 : static_cast<int>((keptNs_ + 1000000) / 2000000); }
+  /// Half the frame kept, to the nearest millisecond: the wait after a
+  /// call in play.
+  int HalfMs(int screenMs) const {
+    return keptNs_ == 0 ? screenMs / 2 : static_cast<int>((keptNs_ + 1000000) / 2000000);
+  }
 
 private:
   qint64 keptNs_ = 0;
@@ -53,8 +56,8 @@ private:
 /// compositor calls for one); in play the hand-over then waits half a frame
 /// more (of the frame the compositor keeps: KeptFrame), so that a key
 /// pressed in the frame still makes it (a hand-over at the call itself
-/// would show it a whole frame later). The canvas itself
-/// is drawn at once; only what reaches the screen waits. On X11, where
+/// would show it a whole frame later). The canvas itself is drawn at
+/// once; only what reaches the screen waits. On X11, where
 /// Qt's answer is a timer of its own and every paint goes to the server at
 /// once, nothing is held back. Where Qt would copy the whole window at
 /// every hand-over (WaylandSurface::Available), the drawing goes to the
