@@ -29,8 +29,8 @@ switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { s
 # run (it wakes more than 60 times in half a second): a window just
 # activated may not have the keyboard yet.
 start_round() {
-  local try w0
-  for try in 1 2 3 4 5; do
+  local w0
+  for _ in 1 2 3 4 5; do
     timeout 10 xdotool windowactivate --sync "$2" 2>/dev/null
     sleep 0.3
     taskset -c "$BENCH_OTHERS" xdotool key Return Up
@@ -43,12 +43,12 @@ start_round() {
 
 # One run: prints the program's CPU milliseconds per second of play.
 measure() {  # measure <index>
-  local pid win attempt t0 c0 t1 c1 s
-  for attempt in 1 2 3; do
+  local pid win t0 c0 t1 c1 s
+  for _ in 1 2 3; do
     # shellcheck disable=SC2086
     (cd "$BENCH_ASSETS" && exec taskset -c "$BENCH_PAIR" ${commands[$1]}) >/dev/null 2>&1 &
     pid=$!
-    BENCH_PIDS+=($pid)
+    BENCH_PIDS+=("$pid")
     win=$(timeout 10 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
     if [ -n "$win" ] && start_round "$pid" "$win"; then
       t0=$(date +%s%N) c0=$(oncpu $pid)

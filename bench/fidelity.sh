@@ -15,10 +15,10 @@ SECONDS_EACH=${BENCH_SECONDS:-10}
 # just started: the window stays unmanaged) ends the program with 3; the
 # run is then made again, up to twice.
 run() {  # run <label> [taskset cpus]
-  local label=$1 cpus=${2:-} attempt rc
+  local label=$1 cpus=${2:-} rc
   local pin=()
   [ -n "$cpus" ] && pin=(taskset -c "$cpus")
-  for attempt in 1 2 3; do
+  for _ in 1 2 3; do
     "${pin[@]}" "$PROGRAM" --seconds "$SECONDS_EACH" --label "$label" 15 44 2>/dev/null
     rc=$?
     [ $rc -ne 3 ] && return $rc

@@ -48,7 +48,7 @@ run() {
   start=$(now_us)
   (cd "$dir" && TORPEDO_REPORT_FIRST_PAINT=1 exec /usr/bin/time -v -o "$times" "$STAMP" "$GAME") 2>"$err" &
   timer=$!
-  BENCH_PIDS+=($timer)
+  BENCH_PIDS+=("$timer")
   local deadline=$((SECONDS + TIMEOUT))
   while [ $SECONDS -lt $deadline ]; do
     if grep -q first-paint-monotonic-ns "$err"; then

@@ -41,7 +41,7 @@ fi
 [ ${#names[@]} -gt 0 ] || { echo "  (none of sway with wtype, Weston and mutter is installed: no figures)"; exit 0; }
 sleep 1
 export XDG_RUNTIME_DIR=$BENCH_TMP/run
-mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 press() {  # press <name> <key>
   case $1 in
@@ -61,7 +61,7 @@ measure() {  # measure <name>: one line of delays (ms), one a key
   (cd "$BENCH_ASSETS" && exec env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY="$display" QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=1 \
     taskset -c "$BENCH_PAIR" "$GAME") >/dev/null 2>"$log" &
   pid=$!
-  BENCH_PIDS+=($pid)
+  BENCH_PIDS+=("$pid")
   bench_wait_for "grep -q 'wl_surface.*commit' '$log'" 10 || { echo "bench: the game never drew under $1" >&2; return 1; }
   sleep 1.5
   # In play: a ship crossing, and every fourth key sends a torpedo off, so

@@ -10,6 +10,7 @@ export LC_ALL=C.UTF-8 LANG=C.UTF-8
 
 BENCH_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 BENCH_REPO=$(cd "$BENCH_DIR/.." && pwd)
+# shellcheck disable=SC2034  # read by the scripts that source this file
 BENCH_ASSETS=$BENCH_REPO/assets
 BENCH_PIDS=()
 BENCH_BUSY=()
@@ -48,7 +49,7 @@ bench_start_display() {
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fdfile" 2>/dev/null &
   BENCH_PIDS+=($!)
   bench_wait_for "[ -s '$fdfile' ]" 10 || { echo "bench: Xvfb did not start" >&2; return 1; }
-  export DISPLAY=":$(head -n1 "$fdfile")"
+  DISPLAY=":$(head -n1 "$fdfile")"; export DISPLAY
   if [ "${1:-}" = "--wm" ]; then
     openbox --sm-disable >/dev/null 2>&1 &
     BENCH_PIDS+=($!)
@@ -91,6 +92,7 @@ bench_game() {  # bench_game <build dir> [game binary]
 # Two CPUs for a program and the busy loops that load it, the last two of
 # the machine (away from CPU 0, where interrupts tend to go); the measuring
 # tools run on the others.
+# shellcheck disable=SC2034  # read by the scripts that source this file
 BENCH_PAIR=$(($(nproc) - 2)),$(($(nproc) - 1))
 BENCH_OTHERS=0-$(($(nproc) - 3))
 

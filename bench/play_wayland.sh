@@ -71,7 +71,7 @@ else
 fi
 sleep 1
 export XDG_RUNTIME_DIR=$BENCH_TMP/run
-mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 oncpu() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
 switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { s += $2 } END { printf "%.0f\n", s }'; }
@@ -80,6 +80,7 @@ switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { s
 keys() {
   local name=$1
   shift
+  # shellcheck disable=SC2046  # the keys' flags, split into words on purpose
   case $name in
     x11) DISPLAY=$X11_DISPLAY taskset -c "$BENCH_OTHERS" xdotool key "$@" 2>/dev/null ;;
     sway) WAYLAND_DISPLAY=$SWAY_DISPLAY taskset -c "$BENCH_OTHERS" timeout 10 wtype -s 300 $(printf -- '-k %s ' "$@") 2>/dev/null ;;
@@ -106,7 +107,7 @@ start() {  # start <name>: the game, its pid in PID once it has painted
       TORPEDO_REPORT_FIRST_PAINT=1 TORPEDO_RANDOM_SEED="$SEED" taskset -c "$BENCH_PAIR" "${PROGRAM[@]}") >/dev/null 2>"$err" & ;;
   esac
   PID=$!
-  BENCH_PIDS+=($PID)
+  BENCH_PIDS+=("$PID")
   bench_wait_for "grep -q first-paint-monotonic-ns '$err'" 10
 }
 
@@ -116,8 +117,8 @@ stop() { kill -TERM "$PID" 2>/dev/null; wait "$PID" 2>/dev/null; }
 # more than 60 times in half a second): a window just shown may not have
 # the keyboard yet.
 start_round() {
-  local try w0
-  for try in 1 2 3 4 5; do
+  local w0
+  for _ in 1 2 3 4 5; do
     [ "$1" = x11 ] && timeout 10 xdotool search --sync --onlyvisible --pid "$PID" windowactivate --sync 2>/dev/null
     sleep 0.3
     keys "$1" Return Up
@@ -129,8 +130,8 @@ start_round() {
 }
 
 measure() {  # measure <name>: ms of CPU per second of play
-  local attempt t0 c0 t1 c1 s
-  for attempt in 1 2 3; do
+  local t0 c0 t1 c1 s
+  for _ in 1 2 3; do
     if start "$1" && start_round "$1"; then
       t0=$(date +%s%N) c0=$(oncpu "$PID")
       if [ "$1" = sway ] || [ "$1" = mutter ]; then

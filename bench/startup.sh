@@ -26,8 +26,8 @@ commands=("$GAME" "$BUILD/bench/floor_window" "$BUILD/bench/floor_window --menu"
 # One run, the program on the pair of CPUs and the probe on the others:
 # prints "<ms> <peak kB> <steady kB> <CPU ms>".
 measure() {  # measure <index>
-  local attempt line
-  for attempt in 1 2 3 4; do
+  local line
+  for _ in 1 2 3 4; do
     # shellcheck disable=SC2086
     line=$(cd "$BENCH_ASSETS" && taskset -c "$BENCH_OTHERS" "$PROBE" --cpus "$BENCH_PAIR" --pixel "$PIXEL" -- ${commands[$1]} 2>/dev/null) &&
       { echo "$line"; return 0; }

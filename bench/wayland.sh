@@ -38,7 +38,7 @@ else
 fi
 sleep 1
 export XDG_RUNTIME_DIR=$BENCH_TMP/run
-mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 environment() {  # environment <name>: the window system's variables
   case $1 in
@@ -49,8 +49,8 @@ environment() {  # environment <name>: the window system's variables
   esac
 }
 measure() {  # measure <name>: "<ms> <peak kB> <steady kB> <CPU ms>"
-  local attempt line
-  for attempt in 1 2 3 4; do
+  local line
+  for _ in 1 2 3 4; do
     # shellcheck disable=SC2046
     line=$(cd "$BENCH_ASSETS" && env $(environment "$1") taskset -c "$BENCH_OTHERS" \
       "$PROBE" --cpus "$BENCH_PAIR" --stamp -- "$GAME" 2>/dev/null) && { echo "$line"; return 0; }
@@ -77,7 +77,7 @@ gpu() {
   # shellcheck disable=SC2046
   (cd "$BENCH_ASSETS" && exec env $(environment "$1") TORPEDO_REPORT_FIRST_PAINT=1 "$GAME") >/dev/null 2>"$err" &
   pid=$!
-  BENCH_PIDS+=($pid)
+  BENCH_PIDS+=("$pid")
   if bench_wait_for "grep -q first-paint-monotonic-ns '$err'" 10; then
     sleep 1
     found=$(grep -o -E 'libEGL_mesa[^ ]*|libLLVM[^ ]*|libgallium[^ ]*|[a-z0-9_]*_dri\.so' "/proc/$pid/maps" 2>/dev/null | sort -u | paste -sd' ' -)

@@ -18,6 +18,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 wm=${2:?the stand-in window manager}
 e2e_start_display
+# shellcheck disable=SC2034  # sw is read in the eval'd check below
 read -r sw sh < <(e2e_screen_size)
 
 # left right top bottom as announced | the window's own geometry expected

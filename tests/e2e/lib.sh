@@ -15,6 +15,8 @@
 # is killed.
 # Needs nothing from the caller's environment: no display, no terminal.
 
+# shellcheck disable=SC2034  # most variables here are read by the scripts that source this file
+
 set -uo pipefail
 
 E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -118,7 +120,7 @@ e2e_init() {
   export LC_ALL=C.UTF-8
   unset LANGUAGE
   export XDG_RUNTIME_DIR=$E2E_TMP/run XDG_CONFIG_HOME=$E2E_TMP/config XDG_CACHE_HOME=$E2E_TMP/cache
-  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 }
 
@@ -463,12 +465,12 @@ CLIENT_TOP=0
 E2E_SNAPS=0
 
 e2e_snap() {
-  local win=$1 x y w h size attempt
+  local win=$1 x y w h size
   E2E_SNAPS=$((E2E_SNAPS + 1))
   SNAP_FILE=$E2E_TMP/snap$E2E_SNAPS.rgb
   # The window may change size between asking for its size and reading its
   # pixels (the window manager frames it, the player resizes): try again.
-  for attempt in 1 2 3 4 5; do
+  for _ in 1 2 3 4 5; do
     read -r x y SNAP_W SNAP_H < <(e2e_geometry "$win")
     timeout 20 import -window "$win" -depth 8 "rgb:$SNAP_FILE" 2>/dev/null ||
       e2e_fail "could not capture window $win"

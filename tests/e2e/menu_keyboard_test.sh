@@ -38,7 +38,7 @@ e2e_check "the game still runs" e2e_game_running
 # Esc, as often as needed, leaves the menu bar; then Left turns the barrel.
 # Each press is given its time to show, however long a busy machine takes.
 menu_plain() { e2e_snap "$win"; [ "$(menu_print)" = "$plain_menu" ]; }
-for attempt in 1 2 3; do
+for _ in 1 2 3; do
   e2e_key "$win" Escape
   deadline=$((SECONDS + 20))
   until menu_plain || [ $SECONDS -ge $deadline ]; do sleep 0.1; done

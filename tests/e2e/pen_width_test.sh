@@ -16,13 +16,12 @@ mapfile -t captions < <(e2e_menu_captions)
 e2e_check "three captions on the menu bar (${captions[*]})" [ "${#captions[@]}" -eq 3 ]
 band=$((5 + 299 + 32 + 2))
 
-# ship_seen: SL, the left edge of whatever is not sea in the ship's band.
+# ship_seen: whether anything but sea is in the ship's band.
 ship_seen() {
   e2e_snap "$win"
   local box
   box=$(e2e_box_where "$E2E_NOT_SEA" 0 0 "$CLIENT_W" "$band")
   [ "$box" != none ] || return 1
-  read -r SL _ <<<"$box"
 }
 # ship_moves <what>: the band the ship crosses changes: the ship moves on,
 # leaves at the left or comes round again. Nothing else is drawn there, so
@@ -62,6 +61,7 @@ input=$WIN_ID
 e2e_log "ok: the input box is open"
 # Centred on the screen by its frame, from its first appearance.
 read -r ix iy iw ih < <(e2e_frame_geometry "$input")
+# shellcheck disable=SC2034  # read in the eval'd check below
 read -r sw sh < <(e2e_screen_size)
 e2e_check "the input box's frame $ix,$iy ${iw}x$ih is centred on the screen within 2 pixels" eval '
   dx=$((2 * ix + iw - sw)) dy=$((2 * iy + ih - sh))

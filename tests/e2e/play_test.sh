@@ -153,6 +153,7 @@ ship_seen() {
 }
 ship_inside() { ship_seen && [ "$SR" -le $((CLIENT_W - 4)) ]; }
 e2e_wait_until 60 "the ship to come in from the right" ship_inside
+# shellcheck disable=SC2034  # b1 is read in an eval'd check below
 l1=$SL t1=$ST b1=$SB
 e2e_log "ship at $SL,$ST to $SR,$SB"
 e2e_check "the ship is 60 to 100 pixels wide" eval '[ $((SR - SL)) -ge 60 ] && [ $((SR - SL)) -le 100 ]'

@@ -41,6 +41,7 @@ e2e_check "the window manager drew a real frame" [ $((l + r + t + b)) -gt 0 ]
 
 # The dome's olive at the bottom middle of the play area, which is on screen.
 e2e_wait_until 15 "the launcher at the bottom middle" e2e_launcher_drawn "$win" 5
+# shellcheck disable=SC2034  # read in the eval'd check below
 read -r cx cy cw ch < <(e2e_geometry "$win")
 e2e_check "the play area lies on screen" eval '[ $((cy + ch)) -le "$sh" ] && [ $((cx + cw)) -le "$sw" ]'
 e2e_check "olive at the middle of the bottom row" [ "$(e2e_cpx $((CLIENT_W / 2)) $((CLIENT_H - 1)))" = "$E2E_OLIVE" ]

@@ -46,6 +46,7 @@ entry)
     check "the entry has $key" eval 'entry_value "$entry" "$key" >/dev/null'
   done
   check "the Russian name is in Cyrillic" eval '[[ $(entry_value "$entry" "Name\[ru\]") == *Т* ]]'
+  # shellcheck disable=SC2034  # read in the eval'd checks below
   categories=";$(entry_value "$entry" Categories)"
   check "the entry is a game" eval '[[ $categories == *";Game;"* ]]'
   check "the entry is an arcade game" eval '[[ $categories == *";ArcadeGame;"* ]]'
@@ -90,6 +91,7 @@ manual)
   [ -z "$warnings" ] || printf '%s\n' "$warnings"
   check "man renders the page without warnings" [ -z "$warnings" ]
   # Wide enough that no path is broken across lines.
+  # shellcheck disable=SC2034  # read in the eval'd checks below
   text=$(LC_ALL=C.UTF-8 MANWIDTH=1000 man -E UTF-8 -l "$page" 2>/dev/null)
   check "the page names the pictures' folder, $prefix/share/torpedo" \
     eval 'printf "%s\n" "$text" | grep -qF "installed in $prefix/share/torpedo."'

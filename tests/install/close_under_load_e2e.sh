@@ -31,6 +31,7 @@ case $compositor in
   *) echo "usage: $0 sway|weston|x11 <program> <folder with the pictures> [closes]" >&2; exit 2 ;;
 esac
 shift
+# shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/../e2e/lib.sh"
 e2e_init "$1"
 assets=${2:?the folder with the pictures}
@@ -228,7 +229,7 @@ close_run() {
   # right as the window is mapped, or up to half a second later.
   sleep "0.$((RANDOM % 6))"
   ENDED=0 CLOSING=1
-  local asked=$(date +%s%N)
+  local asked; asked=$(date +%s%N)
   for attempt in 1 2 3; do
     case $compositor in
       sway) sway_close || [ "$attempt" -gt 1 ] || e2e_fail "run $n: swaymsg kill failed" ;;

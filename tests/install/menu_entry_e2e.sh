@@ -29,6 +29,7 @@ else
   pictures=$path
 fi
 
+# shellcheck source=tests/e2e/lib.sh
 source "$here/../e2e/lib.sh"
 e2e_init "${argv[0]}"
 if [ -z "$path" ]; then

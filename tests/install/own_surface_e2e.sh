@@ -6,6 +6,7 @@
 # where the surface is not used (a Qt that copies only what changed).
 #
 #   own_surface_e2e.sh <probe binary>
+# shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/../e2e/lib.sh"
 e2e_init "$1"
 for tool in sway swaymsg grim convert identify; do

@@ -153,6 +153,7 @@ contents)
   warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
   check "man renders the manual page without warnings" [ -z "$warnings" ]
   [ -z "$warnings" ] || printf '%s\n' "$warnings"
+  # shellcheck disable=SC2034  # read in the eval'd checks below
   text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$page" 2>/dev/null)
   check "the manual page names the pictures' folder" eval 'grep -q "/usr/share/games/torpedo" <<<"$text"'
   check "the manual page says the game takes no options" eval 'grep -q "takes no options" <<<"$text"'

@@ -20,6 +20,7 @@ case $compositor in
   *) echo "usage: $0 weston|mutter <game binary> <folder with the pictures>" >&2; exit 2 ;;
 esac
 shift
+# shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/../e2e/lib.sh"
 e2e_init "$1"
 assets=${2:?the folder with the pictures}

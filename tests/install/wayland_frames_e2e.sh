@@ -12,6 +12,7 @@
 # client area goes on a surface of its own, and the window's stays still.
 #
 #   wayland_frames_e2e.sh <game binary> <folder with the pictures>
+# shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/../e2e/lib.sh"
 e2e_init "$1"
 assets=${2:?the folder with the pictures}
@@ -180,6 +181,7 @@ read -r busiest commits kind window_commits < <(awk -v damages="$E2E_TMP/damages
 median_damage=$(sort -n "$E2E_TMP/damages" | awk '{ v[NR] = $1 } END { print NR ? v[int((NR + 1) / 2)] : 0 }')
 e2e_log "Qt $qt; the busiest surface, wl_surface@$busiest ($kind): $commits commits, median damage $median_damage px; the window's own surface: $window_commits commits"
 e2e_check "the frames went to the compositor ($commits commits of one surface)" [ "$commits" -ge 100 ]
+# shellcheck disable=SC2034  # read in the eval'd check below
 sky_area=$((W * SKY_H))
 e2e_check "each commit in play is damaged only where pixels changed (median $median_damage px of a ${W}x$SKY_H sky)" \
   eval '[ "$median_damage" -ge 1 ] && [ $((median_damage * 20)) -le "$sky_area" ]'

@@ -7,6 +7,7 @@
 # quits from its close request, printing nothing.
 #
 #   wayland_raster_e2e.sh <game binary> <folder with the pictures>
+# shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/../e2e/lib.sh"
 e2e_init "$1"
 assets=${2:?the folder with the pictures}
@@ -61,7 +62,8 @@ border=$(sed "s/\"name\": \"$E2E_CAPTION\".*//" <<<"$tree" | grep -o '"border": 
 e2e_log "the window's $border"
 e2e_check "the compositor draws the window's frame" [ "$border" = '"border": "normal"' ]
 
-read -r ol ot or ob _ < <(e2e_colour_box "$E2E_OLIVE" "$SEA_L" "$SEA_T" "$SEA_R" "$SEA_B")
+# shellcheck disable=SC2034  # read in the eval'd check below
+read -r ol _ _ ob _ < <(e2e_colour_box "$E2E_OLIVE" "$SEA_L" "$SEA_T" "$SEA_R" "$SEA_B")
 e2e_check "the launcher stands on the sea's bottom edge" eval '[ "$ol" != none ] && [ $ob -eq $SEA_B ]'
 
 # A round: Enter sends a ship across the sky, Up fires a torpedo at it. The
