@@ -7,6 +7,7 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 #include "platform/application.h"
 #include "platform/canvas.h"
@@ -154,10 +155,24 @@ TCanvas* TForm::Canvas() const {
 void TForm::Show() {
   FormWindow* window = d_->window;
   // Framed, placed and sized before it is first mapped.
-  if (!window->isVisible()) window->SettleForShowing();
+  const bool shown = window->isVisible();
+  if (!shown) window->SettleForShowing();
   window->show();
-  window->raise();
-  window->activateWindow();
+  if (shown) {
+    window->raise();
+    window->activateWindow();
+  } else {
+    // Asked for now, the raise and the activation would hold the first
+    // paint back: under X11 the window manager has the raise to handle as
+    // it maps the window, and Qt sends the activation once the window is
+    // mapped and waits for the server before it paints. Both wait until
+    // the first paint is on the screen.
+    AfterFirstPaint([w = QPointer<FormWindow>(window)] {
+      if (!w || !w->isVisible()) return;
+      w->raise();
+      w->activateWindow();
+    });
+  }
   window->Client()->setFocus(Qt::ActiveWindowFocusReason);
   window->StartFrameChecks();
 }
