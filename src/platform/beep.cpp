@@ -2,11 +2,17 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <type_traits>
 
 #include <canberra.h>
 
 #include <QApplication>
+#include <QMetaObject>
 
 namespace platform {
 namespace {
@@ -63,7 +69,8 @@ const SoundLibrary* LoadSoundLibrary() {
 }
 
 /// The sound context, opened at the first beep and kept for the process;
-/// null when no sound output could be opened, which is not retried.
+/// null when no sound output could be opened, which is not retried. Only
+/// the sound worker's thread opens and uses it.
 ca_context* SoundContext(const SoundLibrary& ca) {
   static ca_context* const context = [&ca]() -> ca_context* {
     ca_context* c = nullptr;
@@ -83,14 +90,80 @@ ca_context* SoundContext(const SoundLibrary& ca) {
   return context;
 }
 
-bool PlayBell() {
-  static const SoundLibrary* const ca = LoadSoundLibrary();
-  if (!ca) return false;
-  ca_context* c = SoundContext(*ca);
-  if (!c) return false;
-  // Playing is asynchronous: the call returns once the sound has started.
-  return ca->play(c, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION, "Hit", nullptr) == CA_SUCCESS;
-}
+using Clock = std::chrono::steady_clock;
+
+/// A beep the worker takes up later than this after it was asked for no
+/// longer goes with what was drawn at that moment: it is dropped.
+constexpr Clock::duration kInTime = std::chrono::milliseconds(200);
+
+/// The one thread that loads the sound library, opens its output and
+/// plays: the sound server is another process, which may take any time to
+/// answer or never answer at all, and the thread that draws and takes keys
+/// must not wait for it. A beep waits for the worker in a slot of one (a
+/// newer beep takes the place of one not yet taken up). The worker is
+/// started at the first beep and never joined: the program ends without
+/// waiting for it, wherever it is, so it and what it uses are never
+/// destroyed.
+class SoundWorker {
+ public:
+  static SoundWorker& Instance() {
+    static SoundWorker* const worker = new SoundWorker;
+    return *worker;
+  }
+
+  void Post() {
+    {
+      std::lock_guard lock(mutex_);
+      pending_ = Clock::now();
+    }
+    changed_.notify_all();
+  }
+
+  bool WaitUntilIdle(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [this] { return !pending_ && !busy_; });
+  }
+
+ private:
+  SoundWorker() { std::thread([this] { Run(); }).detach(); }
+
+  [[noreturn]] void Run() {
+    for (;;) {
+      Clock::time_point asked;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return pending_.has_value(); });
+        asked = *pending_;
+        pending_.reset();
+        busy_ = true;
+      }
+      Sound(asked);
+      {
+        std::lock_guard lock(mutex_);
+        busy_ = false;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  /// The bell, or the window system's bell (on the application's thread)
+  /// where there is no sound output; nothing where either would be late.
+  static void Sound(Clock::time_point asked) {
+    static const SoundLibrary* const ca = LoadSoundLibrary();
+    ca_context* c = ca ? SoundContext(*ca) : nullptr;
+    if (Clock::now() - asked > kInTime) return;
+    // Playing returns once the sound has started.
+    if (c && ca->play(c, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION, "Hit", nullptr) == CA_SUCCESS)
+      return;
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<Clock::time_point> pending_;
+  bool busy_ = false;
+};
 
 }  // namespace
 
@@ -99,9 +172,11 @@ void MessageBeep(unsigned type) {
     BeepHook()(type);
     return;
   }
-  if (!PlayBell()) QApplication::beep();
+  SoundWorker::Instance().Post();
 }
 
 void SetBeepHookForTesting(std::function<void(unsigned type)> hook) { BeepHook() = std::move(hook); }
+
+bool WaitForBeepsForTesting(std::chrono::milliseconds limit) { return SoundWorker::Instance().WaitUntilIdle(limit); }
 
 }  // namespace platform
