@@ -2,11 +2,42 @@
 # A player sinks the ship: the ship's speed is read off the screen, the
 # torpedo is fired straight up so that it meets the ship above the launcher,
 # and the explosion stays where the ship was, still, until Enter starts the
-# next round.
+# next round. Nothing waits on the way: the torpedo flies on at its pace up
+# to the explosion, and the next ship sails at a ship's pace.
+# E2E_SOUND_SERVER: "silent" (a socket that takes the connection and never
+# answers, E2E_SILENT_SOUND_SERVER) or "stopped" (a real sound server that
+# answered, then was stopped) for the hit's beep; unset, the environment's
+# (none under ctest).
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 command -v convert >/dev/null || { e2e_log "missing tool: convert (scripts/install-deps)"; exit 2; }
+sound_pid=""
+case ${E2E_SOUND_SERVER:-} in
+  "") ;;
+  silent)
+    e2e_spawn sound "${E2E_SILENT_SOUND_SERVER:?the stand-in sound server}" "$E2E_TMP/sound"
+    e2e_wait_until 10 "the silent sound server's socket" test -S "$E2E_TMP/sound"
+    export PULSE_SERVER=unix:$E2E_TMP/sound ;;
+  stopped)
+    for tool in pulseaudio pactl; do
+      command -v "$tool" >/dev/null || { e2e_log "missing tool: $tool (scripts/install-deps)"; exit 2; }
+    done
+    mkdir -m 700 "$E2E_TMP/sound-run"
+    e2e_spawn sound env HOME="$E2E_TMP" XDG_RUNTIME_DIR="$E2E_TMP/sound-run" pulseaudio -n --daemonize=no \
+      --exit-idle-time=-1 --use-pid-file=no -L module-null-sink \
+      -L "module-native-protocol-unix auth-anonymous=1 socket=$E2E_TMP/sound"
+    export PULSE_SERVER=unix:$E2E_TMP/sound
+    e2e_wait_until 20 "the sound server to answer" timeout 5 pactl info
+    # The server itself, under its time limit: stopped, it is ended (killed
+    # after its grace) with the rest.
+    sound_pid=$(awk '{ print $1 }' "/proc/$E2E_LAST_PID/task/$E2E_LAST_PID/children")
+    [ -n "$sound_pid" ] || e2e_fail "no sound server process"
+    E2E_PIDS+=("$sound_pid")
+    kill -STOP "$sound_pid"
+    e2e_log "sound server $sound_pid answered and is stopped" ;;
+  *) e2e_fail "unknown E2E_SOUND_SERVER $E2E_SOUND_SERVER" ;;
+esac
 e2e_start_display --wm
 e2e_start_game "$E2E_ASSETS"
 e2e_wait_window "$E2E_CAPTION_PART"
@@ -227,9 +258,11 @@ while [ "$hit" -eq 0 ] && [ $SECONDS -lt $hunt_deadline ]; do
   # the launcher's line (or the ship is gone), so that neither a torpedo
   # hidden behind the ship nor one still on its way can hit any more.
   # Decided from the captures alone, however slowly they come.
+  # t_moved: when the torpedo was last seen somewhere new.
   outcome=""
   shot_flight=$E2E_TMP/shot$attempt.txt
   : >"$shot_flight"
+  t_moved=$shot_at last_ty=""
   gone_deadline=$((SECONDS + 60))
   while [ $SECONDS -lt $gone_deadline ]; do
     snap_at
@@ -239,6 +272,8 @@ while [ "$hit" -eq 0 ] && [ $SECONDS -lt $hunt_deadline ]; do
     fi
     if torpedo_at; then
       echo "$SNAP_T $((base_y - TY))" >>"$shot_flight"
+      [ "$TY" = "$last_ty" ] || t_moved=$SNAP_T
+      last_ty=$TY
       continue
     fi
     if ! ship_at || [ $((SX + ship_w / 2)) -le $((base_x - 30)) ]; then
@@ -266,6 +301,11 @@ while [ "$hit" -eq 0 ] && [ $SECONDS -lt $hunt_deadline ]; do
 done
 e2e_check "the ship was hit (after $attempt attempts)" [ "$hit" -eq 1 ]
 e2e_log "hit on attempt $attempt"
+# The explosion follows the torpedo's last step: a game held up at the hit
+# (by the beep, say) would show the torpedo standing still for as long.
+gap=$(awk -v a="$t_moved" -v b="$SNAP_T" 'BEGIN { printf "%.2f", b - a }')
+e2e_check "the explosion came ${gap}s after the torpedo was last seen moving" \
+  awk -v g="$gap" 'BEGIN { exit !(g < 5) }'
 
 # --- The explosion ------------------------------------------------------------
 # The picture is centred on the ship's centre, so its rows above the window's
@@ -320,8 +360,21 @@ wiped() { snap_at; [ "$(fire_count)" = none ]; }
 e2e_wait_until 60 "Enter to wipe the explosion" wiped
 ship_in() { snap_at; ship_at && [ "$SX" -le $((CLIENT_W - ship_w)) ]; }
 e2e_wait_until 60 "a new ship to come in from the right" ship_in
-from=$SX
 e2e_log "new ship at $SX,$SY"
-moving() { snap_at; ship_at && [ "$SX" -le $((from - 10)) ]; }
-e2e_wait_until 60 "the new ship to move left" moving
+# Its pace over a second and a half of sightings: a ship takes 2 pixels
+# every 15 to 44 ms, 45 to 133 pixels a second.
+: >"$track"
+t_first=""
+pace_deadline=$((SECONDS + 30))
+until [ -n "$t_first" ] && awk -v a="$t_first" -v b="$SNAP_T" 'BEGIN { exit !(b - a >= 1.5) }' ||
+  [ $SECONDS -ge $pace_deadline ]; do
+  snap_at
+  ship_at || continue
+  [ -n "$t_first" ] || t_first=$SNAP_T
+  echo "$SNAP_T $SX" >>"$track"
+done
+read -r slope _ < <(fit "$t_first" <"$track")
+e2e_check "the new ship sails left at a ship's pace ($slope px/s over $(wc -l <"$track") sightings)" \
+  awk -v k="$slope" 'BEGIN { exit !(k <= -20 && k >= -200) }'
 e2e_check "the game still runs" e2e_game_running
+[ -z "$sound_pid" ] || kill -CONT "$sound_pid"
