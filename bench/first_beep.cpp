@@ -5,7 +5,7 @@
 // beside a sound server's events), on one line:
 // "first <call> <sounded> <at> second <call> <sounded> <at>". Run it in
 // fresh processes: only a process's first beep pays for the loading.
-// <sounded> is -1 where the sound thread did not finish within five seconds.
+// <sounded> is -1 where the sound thread did not finish within a second.
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -22,7 +22,7 @@ void Beep(const char* label) {
   const auto start = steady_clock::now();
   platform::MessageBeep(0);
   const auto call = duration_cast<microseconds>(steady_clock::now() - start).count();
-  const bool sounded = platform::WaitForBeepsForTesting(seconds(5));
+  const bool sounded = platform::WaitForBeepsForTesting(seconds(1));
   const auto done = duration_cast<microseconds>(steady_clock::now() - start).count();
   std::printf("%s %lld %lld %lld ", label, static_cast<long long>(call), sounded ? static_cast<long long>(done) : -1LL,
               static_cast<long long>(at));
