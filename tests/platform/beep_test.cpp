@@ -256,6 +256,8 @@ TEST(BeepOverASoundServer, NeverWaitsForIt) {
   // while the sound worker still waits for the server.
   ExpectStepsPass("beep beep beep", "unix:" + silent.socket.string(), scratch.dir);
 
+  if (!std::filesystem::exists("/usr/bin/pulseaudio"))
+    GTEST_SKIP() << "no /usr/bin/pulseaudio (scripts/install-deps leaves it out beside PipeWire)";
   SoundServer server(scratch.dir / "server");
   ASSERT_TRUE(server.Answers()) << "pulseaudio did not start; its log:\n" << Contents(server.log);
   // A working server plays the bell.
