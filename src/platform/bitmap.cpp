@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -26,6 +27,8 @@ namespace platform {
 
 struct TBitmap::Impl {
   QImage image;
+  QImage scaled;  // the picture at scaledFor, made when first drawn there
+  qreal scaledFor = 0;
 };
 
 TBitmap::TBitmap() : d_(std::make_unique<Impl>()) {}
@@ -129,6 +132,8 @@ void TBitmap::LoadFromFile(const std::string& fileName) {
 
 void TBitmap::LoadFromBytes(std::span<const std::uint8_t> bytes) {
   d_->image = QImage();
+  d_->scaled = QImage();
+  d_->scaledFor = 0;
   BitmapHeaderInfo header;
   switch (CheckBitmapHeader(bytes, &header)) {
     case BitmapHeaderVerdict::Empty:
@@ -174,8 +179,46 @@ void TBitmap::LoadFromBytes(std::span<const std::uint8_t> bytes) {
   QImage opaque = image.convertToFormat(QImage::Format_RGB32);
   if (opaque.isNull()) throw std::bad_alloc();
   d_->image = std::move(opaque);
+  d_->scaled = QImage();
+  d_->scaledFor = 0;
 }
 
 const QImage& ImageOf(const TBitmap& bitmap) { return bitmap.impl()->image; }
+
+namespace {
+
+/// For each of `to` device pixels, the one of `from` picture pixels it
+/// shows: picture pixel i covers device pixels from i · to / from, rounded,
+/// up to the next one's.
+std::vector<int> NearestSources(int from, int to) {
+  std::vector<int> sources(static_cast<std::size_t>(to));
+  for (int i = 0; i < from; ++i) {
+    const auto edge = [&](int k) { return static_cast<int>((2LL * k * to + from) / (2LL * from)); };
+    for (int j = edge(i); j < edge(i + 1); ++j) sources[static_cast<std::size_t>(j)] = i;
+  }
+  return sources;
+}
+
+}  // namespace
+
+const QImage& ScaledImageOf(const TBitmap& bitmap, qreal scale) {
+  TBitmap::Impl& d = *bitmap.impl();
+  if (scale == 1 || d.image.isNull()) return d.image;
+  if (d.scaledFor == scale) return d.scaled;
+  const int width = std::max(1, static_cast<int>(std::floor(d.image.width() * scale + 1e-9)));
+  const int height = std::max(1, static_cast<int>(std::floor(d.image.height() * scale + 1e-9)));
+  QImage scaled(width, height, QImage::Format_RGB32);
+  if (scaled.isNull()) throw std::bad_alloc();
+  const std::vector<int> columns = NearestSources(d.image.width(), width);
+  const std::vector<int> rows = NearestSources(d.image.height(), height);
+  for (int y = 0; y < height; ++y) {
+    const auto* from = reinterpret_cast<const QRgb*>(d.image.constScanLine(rows[static_cast<std::size_t>(y)]));
+    auto* to = reinterpret_cast<QRgb*>(scaled.scanLine(y));
+    for (int x = 0; x < width; ++x) to[x] = from[columns[static_cast<std::size_t>(x)]];
+  }
+  d.scaled = std::move(scaled);
+  d.scaledFor = scale;
+  return d.scaled;
+}
 
 }  // namespace platform
