@@ -108,8 +108,9 @@ void FillDirect(QImage& image, const QRect& rect, QRgb value) {
   }
 }
 
-void CopyDirect(QImage& image, int x, int y, const QImage& source) {
-  const QRect area = QRect(x, y, source.width(), source.height()) & image.rect();
+/// Copies `size` pixels of `source` from its top-left corner to (x, y).
+void CopyDirect(QImage& image, int x, int y, const QImage& source, const QSize& size) {
+  const QRect area = QRect(QPoint(x, y), size.boundedTo(source.size())) & image.rect();
   if (area.isEmpty()) return;
   uchar* const bits = image.bits();
   const std::size_t rowBytes = std::size_t(area.width()) * sizeof(QRgb);
@@ -197,19 +198,19 @@ void TCanvas::Draw(int x, int y, const TBitmap* bitmap) {
   if (!bitmap || bitmap->Empty()) return;
   const QRect target(x, y, bitmap->Width(), bitmap->Height());
   // Scaled, the picture is the same at every place: one scaled copy of it,
-  // put at the device pixel where the logical corner falls. It is never
-  // wider or taller than the target's device rectangle, so whatever wipes
-  // the target wipes it.
+  // put at the device pixel where the logical corner falls and cut to the
+  // target's device pixels, so that whatever wipes the target wipes it.
   const QImage& image = ScaledImageOf(*bitmap, d_->scale);
-  const QPoint at = d_->Device(target).topLeft();
+  const QRect device = d_->Device(target);
+  const QPoint at = device.topLeft();
   if (copyMode_ == cmSrcCopy && d_->Direct() && image.format() == QImage::Format_RGB32) {
-    CopyDirect(*d_->image, at.x(), at.y(), image);
+    CopyDirect(*d_->image, at.x(), at.y(), image, device.size());
     d_->Touched(target);
     return;
   }
   QPainter painter;
   if (!d_->Begin(painter, true)) return;
-  const QRect drawn(at, image.size());
+  const QRect drawn(at, device.size().boundedTo(image.size()));
   switch (copyMode_) {
     case cmBlackness: painter.fillRect(drawn, Qt::black); break;
     case cmWhiteness: painter.fillRect(drawn, Qt::white); break;
@@ -220,7 +221,7 @@ void TCanvas::Draw(int x, int y, const TBitmap* bitmap) {
       if (copyMode_ == cmSrcInvert) mode = QPainter::RasterOp_SourceXorDestination;
       if (copyMode_ == cmNotSrcCopy) mode = QPainter::RasterOp_NotSource;
       painter.setCompositionMode(mode);
-      painter.drawImage(at, image);
+      painter.drawImage(at, image, QRect(QPoint(0, 0), drawn.size()));
     }
   }
   painter.end();

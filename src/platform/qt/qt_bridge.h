@@ -28,10 +28,11 @@ struct TMenuItem::Impl {
 
 const QImage& ImageOf(const TBitmap& bitmap);
 /// The bitmap's picture at `scale` device pixels to a pixel (the picture
-/// itself at 1), made once for each scale: enlarged by nearest neighbour to
-/// its size times the scale, rounded down, so that it keeps its colours and
-/// the pixels of a row or column become runs one or two device pixels wide
-/// at 1.5, two or three at 2.5, spread evenly.
+/// itself at 1), made once for each scale: enlarged by nearest neighbour,
+/// so that it keeps its colours and each pixel becomes one or two device
+/// pixels at 1.5, two or three at 2.5. It is as large as the picture's
+/// logical rectangle can be on the surface; a copy is cut to the device
+/// pixels of the rectangle where it is drawn.
 const QImage& ScaledImageOf(const TBitmap& bitmap, qreal scale);
 
 /// The device pixel where the logical edge `v` falls at `scale` device
