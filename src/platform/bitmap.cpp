@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -26,6 +28,8 @@ namespace platform {
 
 struct TBitmap::Impl {
   QImage image;
+  QImage scaled;  // the picture at scaledFor, made when first drawn there
+  qreal scaledFor = 0;
 };
 
 TBitmap::TBitmap() : d_(std::make_unique<Impl>()) {}
@@ -129,6 +133,8 @@ void TBitmap::LoadFromFile(const std::string& fileName) {
 
 void TBitmap::LoadFromBytes(std::span<const std::uint8_t> bytes) {
   d_->image = QImage();
+  d_->scaled = QImage();
+  d_->scaledFor = 0;
   BitmapHeaderInfo header;
   switch (CheckBitmapHeader(bytes, &header)) {
     case BitmapHeaderVerdict::Empty:
@@ -174,8 +180,81 @@ void TBitmap::LoadFromBytes(std::span<const std::uint8_t> bytes) {
   QImage opaque = image.convertToFormat(QImage::Format_RGB32);
   if (opaque.isNull()) throw std::bad_alloc();
   d_->image = std::move(opaque);
+  d_->scaled = QImage();
+  d_->scaledFor = 0;
 }
 
 const QImage& ImageOf(const TBitmap& bitmap) { return bitmap.impl()->image; }
+
+namespace {
+
+/// For each device pixel of a picture `from` pixels long at `scale`, the
+/// picture pixel it shows. Picture edge i falls on device pixel i · scale
+/// rounded up in the first half and down in the second, so that the outer
+/// k pixels at either end take at least as many device pixels as k logical
+/// pixels ever span on the surface: a picture whose margin covers a move
+/// of k pixels covers it at every scale. The halves meet where i · scale is
+/// whole or its fraction is no less than one less the scale's, so that the
+/// pixel there is as wide as the others, and in the middle half where the
+/// fewest lines of the picture run on across them (`joined(m)`: in how
+/// many lines pixels m − 1 and m are alike), so that few runs take the
+/// rounding of both halves. The device pixels past the last
+/// edge repeat the last picture pixel: the copy is cut to the logical
+/// rectangle's device pixels, one fewer at some places than at others.
+std::vector<int> NearestSources(int from, qreal scale, const std::function<int(int)>& joined) {
+  const auto fraction = [](qreal v) { return v - std::floor(v + 1e-6); };
+  const auto fits = [&](int m) {
+    const qreal f = fraction(m * scale);
+    return f < 1e-6 || f > 1 - fraction(scale) - 1e-6;
+  };
+  int middle = 0;
+  for (int m = 0; m <= from; ++m)
+    if (fits(m) && std::abs(2 * m - from) < std::abs(2 * middle - from)) middle = m;
+  int fewest = middle > 0 && middle < from ? joined(middle) : 0;
+  for (int m = std::max(1, from / 4); m <= from - from / 4 && m < from && fewest > 0; ++m) {
+    if (!fits(m)) continue;
+    const int n = joined(m);
+    if (n < fewest) {
+      fewest = n;
+      middle = m;
+    }
+  }
+  const auto edge = [&](int i) {
+    return static_cast<int>(i <= middle ? std::ceil(i * scale - 1e-6) : std::floor(i * scale + 1e-6));
+  };
+  std::vector<int> sources(static_cast<std::size_t>(std::ceil(from * scale - 1e-6)), from - 1);
+  for (int i = 0; i < from; ++i)
+    for (int j = edge(i); j < edge(i + 1); ++j) sources[static_cast<std::size_t>(j)] = i;
+  return sources;
+}
+
+}  // namespace
+
+const QImage& ScaledImageOf(const TBitmap& bitmap, qreal scale) {
+  TBitmap::Impl& d = *bitmap.impl();
+  if (scale == 1 || d.image.isNull()) return d.image;
+  if (d.scaledFor == scale) return d.scaled;
+  const QImage& image = d.image;
+  const std::vector<int> columns = NearestSources(image.width(), scale, [&](int m) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) n += image.pixel(m - 1, y) == image.pixel(m, y);
+    return n;
+  });
+  const std::vector<int> rows = NearestSources(image.height(), scale, [&](int m) {
+    int n = 0;
+    for (int x = 0; x < image.width(); ++x) n += image.pixel(x, m - 1) == image.pixel(x, m);
+    return n;
+  });
+  QImage scaled(static_cast<int>(columns.size()), static_cast<int>(rows.size()), QImage::Format_RGB32);
+  if (scaled.isNull()) throw std::bad_alloc();
+  for (int y = 0; y < scaled.height(); ++y) {
+    const auto* from = reinterpret_cast<const QRgb*>(d.image.constScanLine(rows[static_cast<std::size_t>(y)]));
+    auto* to = reinterpret_cast<QRgb*>(scaled.scanLine(y));
+    for (int x = 0; x < scaled.width(); ++x) to[x] = from[columns[static_cast<std::size_t>(x)]];
+  }
+  d.scaled = std::move(scaled);
+  d.scaledFor = scale;
+  return d.scaled;
+}
 
 }  // namespace platform

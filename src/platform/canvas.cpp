@@ -1,6 +1,7 @@
 #include "platform/canvas.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -19,24 +20,37 @@ struct TCanvas::Impl {
   QImage* image = nullptr;
   std::function<void(const QRect&)> touched;
   std::optional<QRegion> clip;
+  qreal scale = 1;  // device pixels to a logical pixel
 
   /// Starts a painter on the image with our raster settings, or returns
-  /// false when there is nothing to draw on.
-  bool Begin(QPainter& painter) {
+  /// false when there is nothing to draw on. The painter works in logical
+  /// pixels; where `device`, in the image's own pixels (the clip is set in
+  /// logical pixels either way).
+  bool Begin(QPainter& painter, bool device = false) {
     if (!image || image->isNull()) return false;
     painter.begin(image);
     painter.setRenderHint(QPainter::Antialiasing, false);
+    if (scale != 1) painter.scale(scale, scale);
     if (clip) painter.setClipRegion(*clip);
+    if (device) painter.resetTransform();
     return true;
   }
+
+  QRect Device(const QRect& r) const { return DeviceRect(r, scale, image ? image->size() : QSize()); }
 
   /// Whether plain pixel writes may stand in for the painter: an image of
   /// our own pixel format and no clip.
   bool Direct() const { return image && !image->isNull() && image->format() == QImage::Format_RGB32 && !clip; }
 
+  /// The image's size in logical pixels.
+  QSize Logical() const {
+    if (!image) return {0, 0};
+    return LogicalSize(image->size(), scale);
+  }
+
   void Touched(const QRect& r) {
     if (!image) return;
-    QRect visible = r & image->rect();
+    QRect visible = r & QRect(QPoint(0, 0), Logical());
     if (clip) visible &= clip->boundingRect();
     if (!visible.isEmpty() && touched) touched(visible);
   }
@@ -48,11 +62,12 @@ QRect Normalised(int x1, int y1, int x2, int y2) {
   return QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1));
 }
 
-QPen MakePen(const TPen& pen) {
+QPen MakePen(const TPen& pen, qreal scale) {
   const int width = std::max(pen.Width(), 1);
   // A one-pixel line with flat ends leaves its end point undrawn; a wide
-  // pen has round ends and joins, as classic geometric pens do.
-  QPen result(ToQColor(pen.Color()), width <= 1 ? 0 : width, Qt::SolidLine,
+  // pen has round ends and joins, as classic geometric pens do. Scaled, a
+  // one-pixel pen is a logical pixel wide, as thick as the rest.
+  QPen result(ToQColor(pen.Color()), width <= 1 && scale == 1 ? 0 : width, Qt::SolidLine,
               width <= 1 ? Qt::FlatCap : Qt::RoundCap, Qt::RoundJoin);
   return result;
 }
@@ -93,8 +108,9 @@ void FillDirect(QImage& image, const QRect& rect, QRgb value) {
   }
 }
 
-void CopyDirect(QImage& image, int x, int y, const QImage& source) {
-  const QRect area = QRect(x, y, source.width(), source.height()) & image.rect();
+/// Copies `size` pixels of `source` from its top-left corner to (x, y).
+void CopyDirect(QImage& image, int x, int y, const QImage& source, const QSize& size) {
+  const QRect area = QRect(QPoint(x, y), size.boundedTo(source.size())) & image.rect();
   if (area.isEmpty()) return;
   uchar* const bits = image.bits();
   const std::size_t rowBytes = std::size_t(area.width()) * sizeof(QRgb);
@@ -114,14 +130,16 @@ void TCanvas::FillRect(const TRect& r) {
   if (brush_.Style() == TBrushStyle::bsClear || r.Right <= r.Left || r.Bottom <= r.Top) return;
   const QRect rect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
   const QColor colour = ToQColor(brush_.Color());
-  if (d_->Direct() && colour.alpha() == 255 && qsizetype{rect.width()} * rect.height() <= kDirectFillMaxPixels) {
-    FillDirect(*d_->image, rect, colour.rgb());
+  // Filled by whole device pixels, edge to edge with its neighbours.
+  const QRect device = d_->Device(rect);
+  if (d_->Direct() && colour.alpha() == 255 && qsizetype{device.width()} * device.height() <= kDirectFillMaxPixels) {
+    FillDirect(*d_->image, device, colour.rgb());
     d_->Touched(rect);
     return;
   }
   QPainter painter;
-  if (!d_->Begin(painter)) return;
-  painter.fillRect(rect, colour);
+  if (!d_->Begin(painter, true)) return;
+  painter.fillRect(device, colour);
   painter.end();
   d_->Touched(rect);
 }
@@ -131,7 +149,7 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
   if (box.width() < 1 || box.height() < 1) return;
   QPainter painter;
   if (!d_->Begin(painter)) return;
-  const QPen pen = MakePen(pen_);
+  const QPen pen = MakePen(pen_, d_->scale);
   painter.setPen(pen);
   if (brush_.Style() == TBrushStyle::bsSolid)
     painter.setBrush(ToQColor(brush_.Color()));
@@ -151,7 +169,7 @@ void TCanvas::LineTo(int x, int y) {
   penPos_ = {x, y};
   QPainter painter;
   if (!d_->Begin(painter)) return;
-  const QPen pen = MakePen(pen_);
+  const QPen pen = MakePen(pen_, d_->scale);
   painter.setPen(pen);
   if (from.X == x && from.Y == y) {
     // A line of no length: a wide pen leaves its round dot, a thin one nothing.
@@ -161,8 +179,15 @@ void TCanvas::LineTo(int x, int y) {
   } else {
     // A thin line is stepped from its start, so that the end point is the
     // one left out whichever way the line runs (the painter's own thin
-    // lines leave out the left or upper end instead).
-    painter.drawPoints(ThinLinePoints(from, TPoint{x, y}));
+    // lines leave out the left or upper end instead). Scaled, each of its
+    // pixels is filled as the cell of device pixels it stands for.
+    const QPolygon points = ThinLinePoints(from, TPoint{x, y});
+    if (d_->scale == 1) {
+      painter.drawPoints(points);
+    } else {
+      painter.resetTransform();
+      for (const QPoint& p : points) painter.fillRect(d_->Device(QRect(p, QSize(1, 1))), pen.color());
+    }
   }
   painter.end();
   const int grow = pen.width() / 2 + 2;
@@ -171,18 +196,24 @@ void TCanvas::LineTo(int x, int y) {
 
 void TCanvas::Draw(int x, int y, const TBitmap* bitmap) {
   if (!bitmap || bitmap->Empty()) return;
-  const QImage& image = ImageOf(*bitmap);
-  const QRect target(x, y, image.width(), image.height());
+  const QRect target(x, y, bitmap->Width(), bitmap->Height());
+  // Scaled, the picture is the same at every place: one scaled copy of it,
+  // put at the device pixel where the logical corner falls and cut to the
+  // target's device pixels, so that whatever wipes the target wipes it.
+  const QImage& image = ScaledImageOf(*bitmap, d_->scale);
+  const QRect device = d_->Device(target);
+  const QPoint at = device.topLeft();
   if (copyMode_ == cmSrcCopy && d_->Direct() && image.format() == QImage::Format_RGB32) {
-    CopyDirect(*d_->image, x, y, image);
+    CopyDirect(*d_->image, at.x(), at.y(), image, device.size());
     d_->Touched(target);
     return;
   }
   QPainter painter;
-  if (!d_->Begin(painter)) return;
+  if (!d_->Begin(painter, true)) return;
+  const QRect drawn(at, device.size().boundedTo(image.size()));
   switch (copyMode_) {
-    case cmBlackness: painter.fillRect(target, Qt::black); break;
-    case cmWhiteness: painter.fillRect(target, Qt::white); break;
+    case cmBlackness: painter.fillRect(drawn, Qt::black); break;
+    case cmWhiteness: painter.fillRect(drawn, Qt::white); break;
     default: {
       QPainter::CompositionMode mode = QPainter::CompositionMode_Source;
       if (copyMode_ == cmSrcPaint) mode = QPainter::RasterOp_SourceOrDestination;
@@ -190,7 +221,7 @@ void TCanvas::Draw(int x, int y, const TBitmap* bitmap) {
       if (copyMode_ == cmSrcInvert) mode = QPainter::RasterOp_SourceXorDestination;
       if (copyMode_ == cmNotSrcCopy) mode = QPainter::RasterOp_NotSource;
       painter.setCompositionMode(mode);
-      painter.drawImage(x, y, image);
+      painter.drawImage(at, image, QRect(QPoint(0, 0), drawn.size()));
     }
   }
   painter.end();
@@ -198,17 +229,48 @@ void TCanvas::Draw(int x, int y, const TBitmap* bitmap) {
 }
 
 TColor TCanvas::Pixel(int x, int y) const {
-  if (!d_->image || !d_->image->valid(x, y)) return -1;
-  const QRgb rgb = d_->image->pixel(x, y);
+  if (!d_->image || !QRect(QPoint(0, 0), d_->Logical()).contains(x, y)) return -1;
+  // Scaled, the first device pixel of the logical one.
+  const QPoint at = d_->Device(QRect(x, y, 1, 1)).topLeft();
+  if (!d_->image->valid(at)) return -1;
+  const QRgb rgb = d_->image->pixel(at);
   return RGBColor(qRed(rgb), qGreen(rgb), qBlue(rgb));
 }
 
-int TCanvas::Width() const { return d_->image ? d_->image->width() : 0; }
-int TCanvas::Height() const { return d_->image ? d_->image->height() : 0; }
+int TCanvas::Width() const { return d_->Logical().width(); }
+int TCanvas::Height() const { return d_->Logical().height(); }
 
-void AttachCanvas(TCanvas& canvas, QImage* image, std::function<void(const QRect&)> touched) {
+void AttachCanvas(TCanvas& canvas, QImage* image, std::function<void(const QRect&)> touched, qreal scale) {
   canvas.impl()->image = image;
   canvas.impl()->touched = std::move(touched);
+  canvas.impl()->scale = scale;
+}
+
+void SetCanvasScale(TCanvas& canvas, qreal scale) { canvas.impl()->scale = scale; }
+
+int DeviceEdge(int v, qreal scale) { return scale == 1 ? v : static_cast<int>(std::floor(v * scale + 0.5)); }
+
+// The products are rounded first to a millionth of a pixel, so that a
+// scale such as 1.1 gives the whole number it means.
+QSize DeviceSize(const QSize& logical, qreal scale) {
+  if (scale == 1) return logical;
+  const auto up = [&](int v) { return static_cast<int>(std::ceil(v * scale - 1e-6)); };
+  return {up(logical.width()), up(logical.height())};
+}
+
+QSize LogicalSize(const QSize& device, qreal scale) {
+  if (scale == 1) return device;
+  const auto down = [&](int v) { return static_cast<int>(std::floor(v / scale + 1e-6)); };
+  return {down(device.width()), down(device.height())};
+}
+
+QRect DeviceRect(const QRect& r, qreal scale, const QSize& device) {
+  if (scale == 1) return r;
+  const QSize logical = LogicalSize(device, scale);
+  const auto edge = [&](int v, int last, int deviceLast) { return v >= last ? deviceLast : DeviceEdge(v, scale); };
+  return QRect(QPoint(DeviceEdge(r.left(), scale), DeviceEdge(r.top(), scale)),
+               QPoint(edge(r.left() + r.width(), logical.width(), device.width()) - 1,
+                      edge(r.top() + r.height(), logical.height(), device.height()) - 1));
 }
 
 void SetCanvasClip(TCanvas& canvas, const QRegion* clip) {

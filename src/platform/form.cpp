@@ -132,11 +132,11 @@ TMainMenu* TForm::Menu() const { return d_->menu; }
 
 int TForm::ClientWidth() const {
   d_->window->Settle();
-  return d_->window->Client()->Surface().width();
+  return d_->window->Client()->SurfaceSize().width();
 }
 int TForm::ClientHeight() const {
   d_->window->Settle();
-  return d_->window->Client()->Surface().height();
+  return d_->window->Client()->SurfaceSize().height();
 }
 TRect TForm::ClientRect() const { return TRect{0, 0, ClientWidth(), ClientHeight()}; }
 

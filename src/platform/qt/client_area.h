@@ -3,6 +3,7 @@
 // system's events to the form's handlers.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QResizeEvent>
+#include <QTransform>
 #include <QWidget>
 
 #include "platform/application.h"
@@ -50,9 +52,15 @@ public:
     Materialise();
     return canvas_;
   }
+  /// The retained image, in device pixels.
   QImage& Surface() {
     Materialise();
     return surface_;
+  }
+  /// Its size in logical pixels, the canvas's.
+  QSize SurfaceSize() {
+    Materialise();
+    return logical_;
   }
   /// Whether the surface has been made (drawn on, measured or shown).
   bool HasSurface() const { return !surface_.isNull(); }
@@ -79,6 +87,13 @@ public:
 protected:
   void paintEvent(QPaintEvent* event) override {
     Materialise();
+    if (SurfaceScale() != scale_) {
+      // Another scale (the window went to another screen, or the
+      // compositor's scale came): the picture is made anew at it.
+      Resurface(logical_);
+      pendingExpose_ = QRegion(rect());
+      update();
+    }
     lastAsked_ = QRect();
     const QRegion region = event->region();
     // Our own drawing not yet shown is not uncovered: it is kept.
@@ -88,8 +103,7 @@ protected:
     if (!exposed.isEmpty()) {
       {
         QPainter erase(&surface_);
-        erase.setClipRegion(exposed);
-        erase.fillRect(surface_.rect(), color_);
+        for (const QRect& r : exposed) erase.fillRect(DeviceRect(r, scale_, surface_.size()), color_);
       }
       if (form_->OnPaint) {
         painting_ = true;
@@ -101,8 +115,11 @@ protected:
     }
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // The image is in the window's device pixels: copied one to one.
+    if (scale_ != 1) painter.setWorldTransform(QTransform::fromScale(1 / scale_, 1 / scale_));
     for (const QRect& r : region) {
-      painter.drawImage(r, surface_, r);
+      const QRect device = DeviceRect(r, scale_, surface_.size()) & surface_.rect();
+      painter.drawImage(device.topLeft(), surface_, device);
       counters_.paintedPixels += std::int64_t{r.width()} * r.height();
     }
     ++counters_.paints;
@@ -114,8 +131,8 @@ protected:
 
   void resizeEvent(QResizeEvent* event) override {
     wanted_.reset();  // the window system's size wins
-    const QSize old = surface_.size();
-    if (event->size() != old) Resurface(event->size());
+    const QSize old = logical_;
+    if (event->size() != old || SurfaceScale() != scale_) Resurface(event->size());
     // Once shown, a resize keeps the overlapping pixels: the window system
     // repaints the whole area after a resize, and only the new part of it
     // counts as uncovered (erased, then painted).
@@ -158,26 +175,40 @@ private:
     if (!wanted_) return;
     const QSize size = *wanted_;
     wanted_.reset();
-    if (size != surface_.size()) Resurface(size);
+    if (size != logical_ || SurfaceScale() != scale_) Resurface(size);
   }
 
-  void Resurface(const QSize& size) {
+  /// Device pixels to a logical pixel of the window, where above one: the
+  /// canvas then draws at the window's own resolution. Below one the
+  /// picture is drawn at one, and scaled down.
+  qreal SurfaceScale() const { return std::max<qreal>(devicePixelRatioF(), 1); }
+
+  void Resurface(const QSize& wanted) {
     ++counters_.surfaces;
-    QImage next = HugePageImage(size.expandedTo(QSize(0, 0)));
+    const QSize size = wanted.expandedTo(QSize(0, 0));
+    const qreal scale = SurfaceScale();
+    QImage next = HugePageImage(DeviceSize(size, scale));
     next.fill(color_);
-    if (!surface_.isNull() && !next.isNull()) {
+    // At another scale nothing is kept: the caller has it drawn again.
+    if (!surface_.isNull() && !next.isNull() && scale == scale_) {
       QPainter copy(&next);
       copy.setCompositionMode(QPainter::CompositionMode_Source);
       copy.drawImage(0, 0, surface_);
     }
     surface_ = std::move(next);
-    const QRegion inside(surface_.rect());
+    logical_ = size;
+    scale_ = scale;
+    SetCanvasScale(canvas_, scale);
+    const QRegion inside(QRect(QPoint(0, 0), size));
     ownDirty_ &= inside;
     pendingExpose_ &= inside;
   }
 
-  void Touched(const QRect& r) {
+  void Touched(const QRect& logical) {
     if (painting_) return;  // inside paintEvent: this paint shows it
+    // Scaled, Qt may round a logical rectangle to other device pixels than
+    // the canvas did: a logical pixel more all round covers them.
+    const QRect r = scale_ == 1 ? logical : logical.adjusted(-1, -1, 1, 1) & QRect(QPoint(0, 0), logical_);
     ++counters_.requests;
     counters_.requestedPixels += std::int64_t{r.width()} * r.height();
     // Shown on a surface of our own, it never goes through Qt's buffers
@@ -193,7 +224,9 @@ private:
 
   TForm* form_;
   TCanvas canvas_;
-  QImage surface_;
+  QImage surface_;  // in device pixels, scale_ to a logical one
+  QSize logical_;   // the surface's size in logical pixels
+  qreal scale_ = 1;
   std::optional<QSize> wanted_;  // the size to give the surface when it is next needed
   QColor color_{Qt::black};
   QRegion ownDirty_;       // asked for by our own drawing

@@ -27,13 +27,38 @@ struct TMenuItem::Impl {
 };
 
 const QImage& ImageOf(const TBitmap& bitmap);
+/// The bitmap's picture at `scale` device pixels to a pixel (the picture
+/// itself at 1), made once for each scale: enlarged by nearest neighbour,
+/// so that it keeps its colours and each pixel becomes one or two device
+/// pixels at 1.5, two or three at 2.5. It is as large as the picture's
+/// logical rectangle can be on the surface; a copy is cut to the device
+/// pixels of the rectangle where it is drawn.
+const QImage& ScaledImageOf(const TBitmap& bitmap, qreal scale);
+
+/// The device pixel where the logical edge `v` falls at `scale` device
+/// pixels to a logical pixel, rounded to the nearest, halves up.
+int DeviceEdge(int v, qreal scale);
+/// A surface's size in device pixels for its logical size: rounded up, as
+/// the window system rounds a window's, so that it covers the window.
+QSize DeviceSize(const QSize& logical, qreal scale);
+/// The logical size of a surface of DeviceSize.
+QSize LogicalSize(const QSize& device, qreal scale);
+/// The device pixels of a surface of `device` size that a logical
+/// rectangle covers: its edges by DeviceEdge, so that neighbouring
+/// rectangles meet without gap or overlap, an edge on or beyond the
+/// surface's logical size at the surface's device edge.
+QRect DeviceRect(const QRect& logical, qreal scale, const QSize& device);
 
 /// A colour value as Qt's colour; system colours come from the palette.
 QColor ToQColor(TColor color);
 
-/// Points a canvas at the image it draws into. `touched` is told the
-/// rectangle of every operation, already clipped to the image.
-void AttachCanvas(TCanvas& canvas, QImage* image, std::function<void(const QRect&)> touched);
+/// Points a canvas at the image it draws into, which has `scale` device
+/// pixels to each of the canvas's logical pixels (its size is the logical
+/// size by DeviceEdge). `touched` is told the logical rectangle of every
+/// operation, already clipped to the image.
+void AttachCanvas(TCanvas& canvas, QImage* image, std::function<void(const QRect&)> touched, qreal scale = 1);
+/// The image's scale, changed with the image.
+void SetCanvasScale(TCanvas& canvas, qreal scale);
 /// Restricts the canvas's drawing to `clip`, or lifts the restriction.
 void SetCanvasClip(TCanvas& canvas, const QRegion* clip);
 
