@@ -56,6 +56,12 @@ TEST_F(RealWindow, AResizeDuringARoundClearsTheOldImages) {
   canvas().Draw(blast.Left, blast.Top, Scene.BlastBmp.get());
   const platform::TColor blastColour = canvas().Pixel(blast.Left + Scene.BlastHalfW, blast.Top + Scene.BlastHalfH);
   ASSERT_NE(blastColour, kBackgroundColor);
+  // The explosion has been on the screen a while when the player resizes.
+  // A paint still owed for it when the resize comes would be taken, after
+  // the resize's own full paint, for a part the window system uncovered,
+  // and erased whatever the resize handler does.
+  const auto paints = platform::RepaintCountersOf(*form).paints;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return platform::RepaintCountersOf(*form).paints > paints; }, 20000));
   ASSERT_TRUE(Holds(blast, blastColour));
 
   const int oldWidth = form->ClientWidth();

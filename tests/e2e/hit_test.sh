@@ -354,6 +354,26 @@ e2e_rows "$CLIENT_TOP" $((CLIENT_TOP + sky)) >"$after"
 e2e_check "still so a second later" cmp -s "$before" "$after"
 e2e_check "the game still runs" e2e_game_running
 
+# --- Or the player makes the window larger ------------------------------------
+# With E2E_AFTER_HIT=resize the window is dragged 120 x 60 larger with the
+# explosion on the sea instead: the whole sea is cleared, and the launcher
+# stands at the new bottom middle.
+if [ "${E2E_AFTER_HIT:-}" = resize ]; then
+  read -r _ _ old_w old_h < <(e2e_geometry "$win")
+  old_client_w=$CLIENT_W
+  timeout 10 xdotool windowsize "$win" $((old_w + 120)) $((old_h + 60))
+  resized() { e2e_launcher_drawn "$win" && [ "$CLIENT_W" -eq $((old_client_w + 120)) ]; }
+  e2e_wait_until 60 "the window 120 x 60 larger, the launcher at its new bottom middle" resized
+  # The clear and the launcher are drawn by one handler: a capture taken
+  # while they reach the screen may still show part of the explosion.
+  cleared() { snap_at; left=$(e2e_colour_box "$fire" 0 0 "$CLIENT_W" "$CLIENT_H"); [ "$left" = none ]; }
+  deadline=$((SECONDS + 10))
+  until cleared || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
+  e2e_check "none of the explosion's $fn pixels of #$fire is left on the sea (left: $left)" [ "$left" = none ]
+  e2e_check "the game still runs" e2e_game_running
+  exit 0
+fi
+
 # --- Enter starts again ---------------------------------------------------------
 e2e_key "$win" Return
 wiped() { snap_at; [ "$(fire_count)" = none ]; }

@@ -157,6 +157,10 @@ TEST_F(CommandsTest, FiringBeforeAnyRoundFliesWithNoShip) {
   FlyToTheEnd();
   EXPECT_TRUE(errors.empty());
   EXPECT_TRUE(beeps.empty());
+  EXPECT_FALSE(form->TM2->Enabled());
+  // The flight draws the torpedo alone: no ship comes onto the sea.
+  for (int y = 0; y < kClientH; ++y)
+    for (int x = 0; x < kClientW; ++x) ASSERT_NE(PixelAt(x, y), kShipColor) << "at " << x << ", " << y;
 }
 
 TEST_F(CommandsTest, TorpedoMenuCommandOnlyRedrawsTheLauncher) {

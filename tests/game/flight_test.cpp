@@ -1,5 +1,6 @@
 // The torpedo's flight: one step per tick from the launch distance, until
 // the next position would leave the play area; then its box is wiped.
+#include <cmath>
 #include <numbers>
 
 #include "game/play_fixture.h"
@@ -61,6 +62,24 @@ TEST_F(FlightTest, FlightEndsOnTheTickWhoseLookAheadLeavesThePlayArea) {
     EXPECT_EQ(Scene.TorpDist, 120 + 2 * c.ticks) << c.what;
     EXPECT_FALSE(form->TM1->Enabled()) << c.what;
   }
+}
+
+// The look-ahead takes the half width off before rounding: where the
+// product lands on an exact half, an odd half width sends x to the other
+// neighbour than rounding first would. Half width 11, up and to the left:
+// at distance 420 the product is -411.5, and round(-422.5) = -422 puts the
+// corner on the left edge (the flight goes on), where round(-411.5) - 11
+// would put it one pixel beyond (the flight would end there).
+TEST_F(FlightTest, AtAnExactHalfTheLookAheadRoundsWithTheHalfWidthTakenOff) {
+  StartGameWithPlainSprites({.torpedoW = 22});
+  // An angle whose cosine times 420 is exactly -411.5 as the game computes it.
+  double angle = std::acos(-411.5 / 420);
+  for (int i = 0; i < 100; ++i) angle = std::nextafter(angle, 0.0);
+  for (int i = 0; i < 200 && std::cos(angle) * 420 != -411.5; ++i) angle = std::nextafter(angle, 4.0);
+  ASSERT_EQ(std::cos(angle) * 420, -411.5);
+  FireAt(angle);
+  EXPECT_EQ(FlyToTheEnd(), (422 - 120) / 2) << "the flight ends at distance 422, not 420";
+  EXPECT_EQ(Scene.TorpDist, 422);
 }
 
 TEST_F(FlightTest, FinalWipeLiesOneStepBeyondTheLastImageAndIsShortOfAnOddSprite) {

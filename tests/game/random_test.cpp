@@ -36,6 +36,14 @@ TEST(RandomTest, RandomizeReseedsAtEveryCall) {
   const std::vector<int> second = Draws(5);
   EXPECT_NE(first, seeded);
   EXPECT_NE(first, second);
+  // With the clock standing still, every call starts the same sequence
+  // again: a generator seeded once would go on with the first one instead.
+  RestartRandomForTesting(1'734'000'000'123'456'789);
+  Randomize();
+  const std::vector<int> atOneReading = Draws(5);
+  Randomize();
+  EXPECT_EQ(Draws(5), atOneReading);
+  RestartRandomForTesting(std::nullopt);
 }
 
 TEST(RandomTest, DrawsCoverZeroToNMinusOne) {
