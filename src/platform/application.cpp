@@ -138,7 +138,6 @@ void TApplication::Terminate() {
   QApplication::exit(0);
 }
 
-bool TApplication::Terminated() const { return d_->terminated; }
 
 TForm* TApplication::MainForm() const { return d_->forms.empty() ? nullptr : d_->forms.front(); }
 

@@ -47,7 +47,6 @@ public:
   void Run();
   /// Ends the message loop at its next turn.
   void Terminate();
-  bool Terminated() const;
 
   TForm* MainForm() const;
 

@@ -17,12 +17,6 @@
 
 namespace platform {
 
-TRect FitOuterBounds(const TRect& outer, const TRect& area) {
-  const QRect fitted = FitOuterBounds(QRect(QPoint(outer.Left, outer.Top), QSize(outer.Width(), outer.Height())),
-                                      QRect(QPoint(area.Left, area.Top), QSize(area.Width(), area.Height())));
-  return TRect{fitted.left(), fitted.top(), fitted.left() + fitted.width(), fitted.top() + fitted.height()};
-}
-
 struct TForm::Impl {
   FormWindow* window = nullptr;
   TMainMenu* menu = nullptr;
@@ -179,7 +173,6 @@ void TForm::Show() {
 
 void TForm::Hide() { d_->window->hide(); }
 bool TForm::Visible() const { return d_->window->isVisible(); }
-void TForm::Close() { d_->window->close(); }
 
 void TForm::DoCreate() {
   if (OnCreate) OnCreate(this);

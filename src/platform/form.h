@@ -78,8 +78,6 @@ public:
   void Show();
   void Hide();
   bool Visible() const;
-  /// Closes the window; closing the main form ends the application.
-  void Close();
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
@@ -98,10 +96,5 @@ public:
 private:
   std::unique_ptr<Impl> d_;
 };
-
-/// Outer bounds fitted to an area (a screen less its panels): kept where
-/// they lie inside it, else moved inside, and where still too large shrunk
-/// to it.
-TRect FitOuterBounds(const TRect& outer, const TRect& area);
 
 }  // namespace platform

@@ -23,7 +23,6 @@ public:
   void Add(TMenuItem* item);
   int Count() const { return static_cast<int>(items_.size()); }
   TMenuItem* Items(int index) const { return items_.at(static_cast<std::size_t>(index)); }
-  TMenuItem* Parent() const { return parent_; }
 
   /// Runs OnClick, as choosing the item does.
   void Click();

@@ -13,6 +13,7 @@
 
 #include "platform/canvas.h"
 #include "platform/form.h"
+#include "platform/qt/form_window.h"
 #include "platform/qt/qt_bridge.h"
 
 using platform::TColor;
@@ -235,7 +236,9 @@ class OuterBoundsFit : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(OuterBoundsFit, KeepsMovesThenShrinks) {
   const FitCase& c = GetParam();
-  const TRect got = platform::FitOuterBounds(c.outer, c.area);
+  const auto rect = [](const TRect& r) { return QRect(QPoint(r.Left, r.Top), QSize(r.Width(), r.Height())); };
+  const QRect fitted = platform::FitOuterBounds(rect(c.outer), rect(c.area));
+  const TRect got{fitted.left(), fitted.top(), fitted.left() + fitted.width(), fitted.top() + fitted.height()};
   EXPECT_EQ(got, c.fitted) << c.what << ": " << got.Left << "," << got.Top << " " << got.Width() << "x" << got.Height();
 }
 
