@@ -44,6 +44,7 @@ e2e_check "no image format plugin loaded (${plugins:-none})" [ -z "$plugins" ]
 # UTF-8 locale and in the C locale alike: not the UTF-8 bytes labelled as
 # Latin-1.
 old_title() { timeout 10 xprop -id "$1" WM_NAME; }
+# shellcheck disable=SC2034  # read in the eval'd checks below
 wanted_title="WM_NAME(COMPOUND_TEXT) = \"$E2E_CAPTION\""
 e2e_check "the old-style title in a UTF-8 locale is the caption ($(old_title "$win"))" \
   eval '[ "$(old_title "$win")" = "$wanted_title" ]'
