@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   // connection from the application object on, and the Wayland probe
   // (platform/qt/wayland.cpp) from its constructor.
   platform::KeepStandardDescriptorsOpen();
+  platform::WritesToAGoneReaderFail();
   platform::TApplication application(argc, argv);
   application.Initialize();
   application.SetIdentity(kProgramName, kDesktopId);

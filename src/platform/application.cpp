@@ -16,7 +16,9 @@
 #include <QStandardPaths>
 
 #include "platform/qt/application_style.h"
+#include "platform/qt/broken_connection.h"
 #include "platform/qt/display.h"
+#include "platform/qt/old_style_title.h"
 #include "platform/exceptions.h"
 #include "platform/form.h"
 #include "platform/random.h"
@@ -74,6 +76,8 @@ TApplication::TApplication(int& argc, char** argv) : d_(std::make_unique<Impl>()
     d_->ownedQt = std::make_unique<QApplication>(argc, argv);
     QApplication::setStyle(new ApplicationStyle);
     DisplayReached();
+    SayTheConnectionBrokeOnce();
+    KeepOldStyleTitles();
   }
   Application = this;
 }

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,6 +20,14 @@ void KeepStandardDescriptorsOpen() {
       close(opened);
     }
   }
+}
+
+void WritesToAGoneReaderFail() {
+  struct sigaction caught {};
+  caught.sa_handler = [](int) {};
+  sigemptyset(&caught.sa_mask);
+  caught.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &caught, nullptr);
 }
 
 }  // namespace platform

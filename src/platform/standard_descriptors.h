@@ -10,4 +10,13 @@ namespace platform {
 /// X socket. Call it first thing, before anything opens a file.
 void KeepStandardDescriptorsOpen();
 
+/// Makes a write to a pipe whose reader is gone fail (EPIPE) instead of
+/// ending the program: standard error a pipe to a reader that has quit
+/// would otherwise end it at the first warning. The program writes to no
+/// pipe of its own that needs the signal to stop it. The signal is caught
+/// by a handler that does nothing rather than ignored, so that a program
+/// this one starts has it at its default again, as an ignored one would
+/// stay ignored across exec.
+void WritesToAGoneReaderFail();
+
 }  // namespace platform

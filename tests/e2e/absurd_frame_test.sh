@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Under a window manager that announces frames, but frames that make no
-# sense (sides beyond any screen, beyond a 32-bit int, "negative"), the
+# sense (sides beyond any screen, beyond a 32-bit int, "negative", or
+# within the screen but leaving the window less than half of itself), the
 # game trusts none of them: the window is placed as under a manager that
 # announces nothing, at its bounds, wholly on the screen, and its launcher
 # is drawn; nothing goes wrong in its arithmetic (a sanitizer build says
@@ -27,6 +28,9 @@ cases=(
   "4294967295 4294967295 4294967295 4294967295|692 279 862 661"
   "5000 5000 5000 5000|692 279 862 661"
   "0 0 $((sh + 1)) 0|692 279 862 661"
+  "1000 900 500 500|692 279 862 661"
+  "0 0 0 $((sh - 1))|692 279 862 661"
+  "1000 900 500 500 silent|692 279 862 661"
   "4 4 30 4|696 309 854 627"
   "4 4 30 4 silent|696 309 854 627"
 )

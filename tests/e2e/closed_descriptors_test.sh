@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The game started with standard input, output or error closed, and with
-# all three closed, and with no XDG_RUNTIME_DIR (so that Qt has a warning to
+# all three closed, and with standard error a pipe that no one reads, and
+# with no XDG_RUNTIME_DIR (so that Qt has a warning to
 # write on standard error): each time its window comes up, Enter sends a
 # ship across the sky, and Alt+F4 ends it with exit code 0. A descriptor
 # left closed would be taken by the X connection, and what is written to it
@@ -43,4 +44,9 @@ play_with "standard input closed" '0<&-' stdin
 play_with "standard output closed" '1>&-' stdout
 play_with "standard error closed" '2>&-' stderr
 play_with "all three standard descriptors closed" '0<&- 1>&- 2>&-' all
+# Standard error a pipe whose reader is gone: each write to it fails, and
+# the game goes on. The pipe is opened for reading and writing, then for
+# writing, then the reading end is closed.
+mkfifo "$E2E_TMP/no-reader"
+play_with "standard error a pipe with no reader" "3<>'$E2E_TMP/no-reader' 2>'$E2E_TMP/no-reader' 3<&-" pipe
 e2e_log "ok: the game played with each standard descriptor closed"

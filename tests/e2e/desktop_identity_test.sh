@@ -38,3 +38,21 @@ game=$(e2e_game_process)
 plugins=$(grep '/imageformats/' "/proc/${game:-none}/maps" 2>/dev/null | awk '{ print $NF }' | sort -u | tr '\n' ' ')
 e2e_check "the game's process is found" test -r "/proc/${game:-none}/maps"
 e2e_check "no image format plugin loaded (${plugins:-none})" [ -z "$plugins" ]
+
+# The old-style title (WM_NAME), for whatever reads no UTF-8 title, holds
+# the caption in a form X defines (compound text, for its Cyrillic), in a
+# UTF-8 locale and in the C locale alike: not the UTF-8 bytes labelled as
+# Latin-1.
+old_title() { timeout 10 xprop -id "$1" WM_NAME; }
+# shellcheck disable=SC2034  # read in the eval'd checks below
+wanted_title="WM_NAME(COMPOUND_TEXT) = \"$E2E_CAPTION\""
+e2e_check "the old-style title in a UTF-8 locale is the caption ($(old_title "$win"))" \
+  eval '[ "$(old_title "$win")" = "$wanted_title" ]'
+kill -TERM "$GAME_PID"
+e2e_wait_exit 15
+LC_ALL=C e2e_start_game "$E2E_ASSETS"
+# Found by its process, not by its name: a search by name reads WM_NAME.
+e2e_wait_until 60 "the game's window in the C locale" \
+  eval 'win=$(timeout 10 xdotool search --onlyvisible --pid "$(e2e_game_process)" 2>/dev/null | head -n 1); [ -n "$win" ]'
+e2e_check "the old-style title in the C locale is the caption ($(old_title "$win"))" \
+  eval '[ "$(old_title "$win")" = "$wanted_title" ]'

@@ -235,7 +235,7 @@ std::u16string WithoutMarks(const QString& shown) {
   std::u16string text;
   for (const QChar c : shown) {
     const char16_t u = c.unicode();
-    if (u == 0x200B || u == 0x200E || (u >= 0x2066 && u <= 0x2069)) continue;
+    if (u == 0x200B || u == 0x200E || u == 0x2060 || (u >= 0x2066 && u <= 0x2069)) continue;
     text += u;
   }
   return text;
@@ -443,6 +443,7 @@ struct BoxSeen {
   QRect frame;
   QRect screen;
   bool textFits = false;  // the label shows all its lines at its width
+  QStringList lines;      // the label's text, line by line, as laid out
 };
 
 BoxSeen ShowInTheBox(const std::exception& error) {
@@ -466,6 +467,7 @@ BoxSeen ShowInTheBox(const std::exception& error) {
         qreal widest = 0;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
           line.setLineWidth(label->contentsRect().width());
+          seen.lines.push_back(label->text().mid(line.textStart(), line.textLength()));
           height += line.height();
           widest = std::max(widest, line.naturalTextWidth());
         }
@@ -505,5 +507,28 @@ TEST(ErrorReportText, LongTextWithoutBlanksWrapsInsideABoxThatFitsTheScreen) {
     EXPECT_TRUE(seen.textFits) << "clipped";
     EXPECT_TRUE(seen.screen.contains(seen.frame)) << "box " << seen.frame.width() << " x " << seen.frame.height()
                                                   << " on " << seen.screen.width() << " x " << seen.screen.height();
+  }
+}
+
+// A long path wraps at its folder separators, never inside a name: each
+// line but the last ends with a separator or a blank, whatever the names
+// hold (digits after a separator, hyphens, a dot, ideographs).
+TEST(ErrorReportText, ALongPathWrapsAtAFolderSeparator) {
+  const char* const names[] = {"games", "arcade-sea-battle-data", "torpedo-data", "2024", "assets.old", "游戏数据", "version-2"};
+  std::string path;
+  for (int i = 0; path.size() < 400; ++i) path += std::string("/") + names[i % 7];
+  path += "/krug.bmp";
+  const platform::EFOpenError error(platform::Format("Cannot open file \"%s\". %s", {path, "No such file or directory"}));
+  const BoxSeen seen = ShowInTheBox(error);
+  EXPECT_EQ(WithoutMarks(seen.text), QString::fromStdString(error.Message() + ".").toStdU16String());
+  EXPECT_TRUE(seen.textFits) << "clipped";
+  ASSERT_GE(seen.lines.size(), 3) << "the path did not wrap";
+  for (qsizetype i = 0; i + 1 < seen.lines.size(); ++i) {
+    const std::u16string line = WithoutMarks(seen.lines[i]);
+    const std::u16string next = WithoutMarks(seen.lines[i + 1]);
+    ASSERT_FALSE(line.empty());
+    EXPECT_TRUE(line.back() == u'/' || line.back() == u' ')
+        << "line " << i << " ends \"" << QString::fromStdU16String(line.substr(line.size() > 12 ? line.size() - 12 : 0)).toStdString()
+        << "\", the next begins \"" << QString::fromStdU16String(next.substr(0, 12)).toStdString() << "\"";
   }
 }

@@ -34,6 +34,25 @@ TEST(FrameFits, OnlyFramesThatLeaveSomeOfTheScreen) {
         << c.left << " " << c.right << " " << c.top << " " << c.bottom;
 }
 
+TEST(FrameLeavesClient, OnlyFramesThatLeaveAtLeastHalfTheWindowEachWay) {
+  struct Case {
+    QMargins frame;  // left, top, right, bottom
+    bool leaves;
+  };
+  const Case cases[] = {
+      {QMargins(), true},                     // no frame at all
+      {QMargins(1, 20, 1, 5), true},          // an ordinary one
+      {QMargins(200, 165, 231, 165), true},   // exactly half each way
+      {QMargins(200, 165, 232, 165), false},  // a pixel more across
+      {QMargins(0, 331, 0, 0), false},        // a pixel more down
+      {QMargins(1000, 500, 900, 500), false},  // fits the screen, not the window
+      {QMargins(0, 0, 0, 1079), false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::FrameLeavesClient(c.frame, QSize(862, 661)), c.leaves)
+        << c.frame.left() << " " << c.frame.top() << " " << c.frame.right() << " " << c.frame.bottom();
+}
+
 TEST(InsideFrame, TheOuterSizeLessTheFrameAndNeverEmpty) {
   EXPECT_EQ(platform::InsideFrame(QSize(862, 661), QMargins(1, 20, 1, 5)), QSize(860, 636));
   EXPECT_EQ(platform::InsideFrame(QSize(862, 661), QMargins()), QSize(862, 661));

@@ -1,8 +1,11 @@
 // Descriptors 0, 1 and 2 reopened on /dev/null where the program was
-// started with them closed, and left alone where they were open. Each case
-// runs in a child process of its own, whose descriptors it may close.
+// started with them closed, and left alone where they were open; a write to
+// a pipe with no reader fails and the program goes on. Each case runs in a
+// child process of its own, whose descriptors and signals it may change.
 #include "platform/standard_descriptors.h"
 
+#include <cerrno>
+#include <csignal>
 #include <string>
 
 #include <fcntl.h>
@@ -103,6 +106,39 @@ TEST(KeepStandardDescriptorsOpen, LeavesAnOpenDescriptorUntouched) {
   const int after = fcntl(0, F_DUPFD, 0);
   close(after);
   EXPECT_EQ(after, before);
+}
+
+// In a child: a write to a pipe whose reading end is closed fails with
+// EPIPE, and the child lives on to say so; a program it then executes has
+// the signal's default back, and is ended by it.
+TEST(WritesToAGoneReaderFail, TheWriteFailsTheProgramGoesOnAndWhatItStartsHasTheDefault) {
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    platform::WritesToAGoneReaderFail();
+    int ends[2];
+    if (pipe(ends) != 0) _exit(2);
+    close(ends[0]);
+    const char seen = write(ends[1], "x", 1) == -1 && errno == EPIPE ? 'E' : '?';
+    if (write(report[1], &seen, 1) != 1) _exit(3);
+    close(report[1]);
+    execl("/bin/sh", "sh", "-c", "kill -PIPE $$; exit 4", static_cast<char*>(nullptr));
+    _exit(5);
+  }
+  close(report[1]);
+  char seen = 0;
+  const bool alive = read(report[0], &seen, 1) == 1;
+  close(report[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(alive) << "the write ended the program";
+  EXPECT_EQ(seen, 'E') << "the write did not fail with EPIPE";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE)
+      << "the program started afterwards was not ended by the signal: "
+      << (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                            : "signal " + std::to_string(WTERMSIG(status)));
 }
 
 }  // namespace

@@ -149,10 +149,14 @@ private:
   void AwaitFrame() {
     if (announced_) return;
     announced_ = FrameBeforeShowing(this).value_or(QMargins());
-    if (*announced_ != placedWith_) placePending_ = true;
+    if (Believed(*announced_) != placedWith_) placePending_ = true;
   }
 
-  QMargins FrameMargins() const { return isVisible() ? ShownFrameMargins(windowHandle()) : QMargins(); }
+  /// The frame, where it leaves the window a usable client area inside the
+  /// bounds it was given (FrameLeavesClient); else none.
+  QMargins Believed(const QMargins& m) const { return FrameLeavesClient(m, placed_.size()) ? m : QMargins(); }
+
+  QMargins FrameMargins() const { return isVisible() ? Believed(ShownFrameMargins(windowHandle())) : QMargins(); }
 
   /// The menu bar's height at a width, as the layout gives it.
   int MenuHeight(int width) const {
@@ -167,7 +171,7 @@ private:
   QMargins KnownMargins() {
     if (isVisible()) return FrameMargins();
     if (!announced_) announced_ = FrameKnownSoFar(this);
-    return announced_.value_or(QMargins());
+    return Believed(announced_.value_or(QMargins()));
   }
 
   /// Puts the frame at the bounds asked for, fitted to the available area

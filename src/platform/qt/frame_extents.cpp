@@ -349,6 +349,11 @@ bool FrameFits(std::int64_t left, std::int64_t right, std::int64_t top, std::int
          top + bottom < screenHeight;
 }
 
+bool FrameLeavesClient(const QMargins& frame, const QSize& outer) {
+  return 2 * (std::int64_t{frame.left()} + frame.right()) <= outer.width() &&
+         2 * (std::int64_t{frame.top()} + frame.bottom()) <= outer.height();
+}
+
 QMargins ShownFrameMargins(const QWindow* window) {
   if (!window || !window->isVisible()) return QMargins();
   return FittingFrameMargins(window).value_or(QMargins());

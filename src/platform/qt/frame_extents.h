@@ -56,6 +56,14 @@ void WhenFramed(QWidget* widget, std::function<bool()> check);
 bool FrameFits(std::int64_t left, std::int64_t right, std::int64_t top, std::int64_t bottom, std::int64_t screenWidth,
                std::int64_t screenHeight);
 
+/// Whether a frame leaves the window a usable client area inside outer
+/// bounds: its sides take at most half of the bounds' width and half of
+/// their height. A manager's frame is borders and a title bar, a small part
+/// of any window it frames; one that would leave the client less than half
+/// of the window each way is no frame to draw a game inside, and the window
+/// is then placed as though no frame had been announced.
+bool FrameLeavesClient(const QMargins& frame, const QSize& outer);
+
 /// The frame round a shown window as Qt knows it, where it fits the
 /// window's screen (FrameFits); else none (null margins), as before the
 /// window is framed.

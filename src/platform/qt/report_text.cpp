@@ -1,6 +1,7 @@
 #include "platform/qt/report_text.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QLabel>
 #include <QLayout>
@@ -16,9 +17,11 @@ constexpr char16_t kLeftToRightMark = 0x200E;
 constexpr char16_t kFirstStrongIsolate = 0x2068;
 constexpr char16_t kPopDirectionalIsolate = 0x2069;
 constexpr char16_t kZeroWidthSpace = 0x200B;
+constexpr char16_t kWordJoiner = 0x2060;
 constexpr char16_t kSymbolForNewline = 0x2424;
 
-/// Runs of more characters than this without a blank may break anywhere.
+/// Runs of more characters than this without a blank get break
+/// opportunities (Breakable).
 constexpr int kLongestUnbrokenRun = 40;
 
 /// The characters that steer the direction of the text around them.
@@ -67,21 +70,70 @@ QString IsolatedParts(const QString& text) {
   return shown;
 }
 
-QString Breakable(const QString& text) {
+/// A name with a word joiner (U+2060) at each place inside it where the
+/// rules of line breaking would let a line end (after a hyphen, between
+/// ideographs).
+QString Unbroken(QStringView name) {
   QString result;
-  result.reserve(text.size() + text.size() / 4);
+  QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, name.data(), static_cast<qsizetype>(name.size()));
+  qsizetype start = 0;
+  for (qsizetype at = breaks.toNextBoundary(); at > 0 && at < name.size(); at = breaks.toNextBoundary()) {
+    result += name.mid(start, at - start);
+    result += QChar(kWordJoiner);
+    start = at;
+  }
+  result += name.mid(start);
+  return result;
+}
+
+/// The text with break opportunities (U+200B) in each run of more than
+/// kLongestUnbrokenRun characters without a blank, so that it wraps at its
+/// folder separators, and inside a name only where the name alone is too
+/// long for a line: after each separator of the run; inside a name of at
+/// most kLongestUnbrokenRun characters nowhere (Unbroken); inside a longer
+/// one, before each of its characters past the first kLongestUnbrokenRun.
+QString Breakable(const QString& text) {
+  std::vector<QStringView> clusters;
   QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
   qsizetype start = 0;
-  int run = 0;
   for (qsizetype end = graphemes.toNextBoundary(); end > 0; end = graphemes.toNextBoundary()) {
-    const QStringView cluster = QStringView(text).mid(start, end - start);
-    if (cluster.front().isSpace()) {
-      run = 0;
-    } else if (++run > kLongestUnbrokenRun) {
-      result += QChar(kZeroWidthSpace);
-    }
-    result += cluster;
+    clusters.push_back(QStringView(text).mid(start, end - start));
     start = end;
+  }
+  // The clusters [from, to) as one view of the text.
+  const auto span = [&clusters](std::size_t from, std::size_t to) {
+    return QStringView(clusters[from].data(), clusters[to - 1].data() + clusters[to - 1].size());
+  };
+  constexpr auto kLongest = static_cast<std::size_t>(kLongestUnbrokenRun);
+  QString result;
+  result.reserve(text.size() + text.size() / 4);
+  for (std::size_t run = 0; run < clusters.size();) {
+    std::size_t end = run;
+    while (end < clusters.size() && !clusters[end].front().isSpace()) ++end;
+    if (end == run) ++end;  // a blank
+    if (end - run <= kLongest) {
+      result += span(run, end);
+      run = end;
+      continue;
+    }
+    for (std::size_t name = run; name < end;) {
+      std::size_t after = name;
+      while (after < end && clusters[after] != u"/") ++after;
+      if (after - name <= kLongest) {
+        if (after > name) result += Unbroken(span(name, after));
+      } else {
+        for (std::size_t i = name; i < after; ++i) {
+          if (i - name >= kLongest) result += QChar(kZeroWidthSpace);
+          result += clusters[i];
+        }
+      }
+      if (after < end) {
+        result += u'/';
+        if (after + 1 < end) result += QChar(kZeroWidthSpace);
+      }
+      name = after + 1;
+    }
+    run = end;
   }
   return result;
 }

@@ -22,8 +22,11 @@ namespace platform {
 ///   its slashes (each folder of a path) is isolated (U+2068 ... U+2069),
 ///   so that each part reads in its own direction and the parts stand in
 ///   their order, whatever their script;
-/// - a long run without blanks gets break opportunities (U+200B) between
-///   its characters, so that it wraps inside the box.
+/// - a long run without blanks gets break opportunities (U+200B), so that
+///   it wraps inside the box: after each folder separator, and between
+///   the characters of a name that is itself too long for a line; the
+///   places inside a shorter name where a line could end (after a hyphen)
+///   get a word joiner (U+2060) instead.
 QString ReportBoxText(const FormattedMessage& message);
 
 /// The label that shows the box's text; null where there is none.
