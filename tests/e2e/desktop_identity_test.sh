@@ -7,10 +7,7 @@
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
-e2e_start_display --wm
-e2e_start_game "$E2E_ASSETS"
-e2e_wait_window "$E2E_CAPTION_PART"
-win=$WIN_ID
+e2e_open_game
 
 # The game's own icon, given after the first paint: not one the window
 # manager puts in for a window without any, its 48 x 48 image has the pixels

@@ -38,10 +38,7 @@ case ${E2E_SOUND_SERVER:-} in
     e2e_log "sound server $sound_pid answered and is stopped" ;;
   *) e2e_fail "unknown E2E_SOUND_SERVER $E2E_SOUND_SERVER" ;;
 esac
-e2e_start_display --wm
-e2e_start_game "$E2E_ASSETS"
-e2e_wait_window "$E2E_CAPTION_PART"
-win=$WIN_ID
+e2e_open_game
 
 e2e_wait_until 60 "the launcher" e2e_launcher_drawn "$win"
 base_x=$((CLIENT_W / 2))

@@ -4,9 +4,10 @@
 #
 #   source "$(dirname "$0")/lib.sh"
 #   e2e_init "$@"            # the game binary is the first argument
-#   e2e_start_display --wm   # Xvfb (and openbox with --wm)
-#   e2e_start_game "$E2E_ASSETS"
-#   win=$(e2e_wait_window "$E2E_CAPTION_PART")
+#   e2e_open_game            # Xvfb, openbox, the game; win is its window
+#
+# or, for another start, its steps: e2e_start_display [--wm],
+# e2e_start_game <folder>, e2e_wait_window <regex> (WIN_ID).
 #
 # Every wait has a deadline (e2e_wait_until and the e2e_wait_* helpers end
 # the test when it passes; e2e_find_client_top and the other lookups return
@@ -270,6 +271,16 @@ e2e_start_game() {
   # The time limit wraps the game; GAME_PID is that wrapper, which passes
   # signals on and returns the game's exit code.
   GAME_PID=$E2E_LAST_PID
+}
+
+# e2e_open_game: the start most tests share: a private Xvfb with openbox,
+# the game started in the repository's pictures folder, and its main window
+# found; win is that window.
+e2e_open_game() {
+  e2e_start_display --wm
+  e2e_start_game "$E2E_ASSETS"
+  e2e_wait_window "$E2E_CAPTION_PART"
+  win=$WIN_ID
 }
 
 e2e_game_running() { kill -0 "$GAME_PID" 2>/dev/null; }

@@ -11,10 +11,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 E2E_SCREEN=2560x1600
-e2e_start_display --wm
-e2e_start_game "$E2E_ASSETS"
-e2e_wait_window "$E2E_CAPTION_PART"
-win=$WIN_ID
+e2e_open_game
 scale=${QT_SCALE_FACTOR:-1}
 e2e_wait_until 15 "the launcher at the bottom middle" e2e_launcher_drawn "$win" 5
 e2e_key "$win" Return
