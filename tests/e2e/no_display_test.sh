@@ -45,16 +45,16 @@ check() {
   sed 's/^/  | /' "$out/stderr" >&2
   [ "$rc" -ne 124 ] || fail "$what: still running after 60 seconds"
   [ "$rc" -eq "$status" ] || fail "$what: status $rc, not $status"
-  local stream pattern
+  local stream pattern name
   for stream in stdout stderr; do
-    if [ "$stream" = stdout ]; then pattern=$stdout; else pattern=$stderr; fi
+    if [ "$stream" = stdout ]; then pattern=$stdout name="standard output"; else pattern=$stderr name="standard error"; fi
     if [ "$pattern" = '*' ]; then
       continue
     elif [ -z "$pattern" ]; then
-      [ ! -s "$out/$stream" ] || fail "$what: standard ${stream#std} not empty"
+      [ ! -s "$out/$stream" ] || fail "$what: $name not empty"
     else
-      [ "$(wc -l <"$out/$stream")" -eq 1 ] || fail "$what: $(wc -l <"$out/$stream") lines on standard ${stream#std}, not one"
-      grep -Eqx -- "$pattern" "$out/$stream" || fail "$what: standard ${stream#std} is not /$pattern/"
+      [ "$(wc -l <"$out/$stream")" -eq 1 ] || fail "$what: $(wc -l <"$out/$stream") lines on $name, not one"
+      grep -Eqx -- "$pattern" "$out/$stream" || fail "$what: $name is not /$pattern/"
     fi
   done
 }
@@ -92,7 +92,7 @@ grep -Eqx 'torpedo: could not write to standard output: .+' "$out/stderr" || fai
 # Servers that accept and never answer: an X server on a free display
 # number (claimed with the lock file an X server takes, away from the
 # numbers the other tests draw), and a Wayland compositor.
-mkdir -p -m 1777 /tmp/.X11-unix
+[ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
 for _ in 1 2 3 4 5 6 7 8 9 10; do
   n=$((1000 + RANDOM % 1000))
   [ -e "/tmp/.X11-unix/X$n" ] && continue

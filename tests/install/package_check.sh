@@ -157,6 +157,7 @@ contents)
   text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$page" 2>/dev/null)
   check "the manual page names the pictures' folder" eval 'grep -q "/usr/share/games/torpedo" <<<"$text"'
   # Its OPTIONS describe each option the packaged program's --help lists.
+  # shellcheck disable=SC2034  # read in the eval'd check below
   options=$(sed -n '/^OPTIONS/,/^[A-Z]/p' <<<"$text")
   for option in $("$TREE/usr/lib/games/torpedo/torpedo" --help | grep -oE -- '--[a-z]+' | sort -u); do
     check "the manual page's OPTIONS describe $option" eval 'grep -qE -- "^ +$option( |\$)" <<<"$options"'
