@@ -10,7 +10,7 @@ JOBS ?= $(shell nproc)
 run: build
 	cd assets && ../$(BUILD)/src/torpedo
 
-# CTEST_ARGS narrows the run: make test CTEST_ARGS='-R no_display'.
+# CTEST_ARGS narrows the run: make test CTEST_ARGS="-R 'no_display|hit_test'".
 CTEST_ARGS ?=
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 900 $(CTEST_ARGS)
