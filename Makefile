@@ -10,8 +10,10 @@ JOBS ?= $(shell nproc)
 run: build
 	cd assets && ../$(BUILD)/src/torpedo
 
+# CTEST_ARGS narrows the run: make test CTEST_ARGS="-R 'no_display|hit_test'".
+CTEST_ARGS ?=
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 900
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 900 $(CTEST_ARGS)
 
 # The whole suite under AddressSanitizer (leaks included) and
 # UndefinedBehaviorSanitizer, in build/asan; the preset sets the options.

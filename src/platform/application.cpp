@@ -56,6 +56,9 @@ QIcon ProgramIcon(const QString& id) {
 }  // namespace
 
 struct TApplication::Impl {
+  // Qt is given the program's name and none of its own command-line
+  // options: the program's command line is its own.
+  int qtArgc = 0;
   std::unique_ptr<QApplication> ownedQt;
   std::vector<TForm*> forms;
   bool terminated = false;
@@ -66,14 +69,14 @@ struct TApplication::Impl {
 
 TApplication::TApplication(int& argc, char** argv) : d_(std::make_unique<Impl>()) {
   if (!QApplication::instance()) {
-    RequireADisplay(argc, argv);
-    LeaveWindowFramesToTheCompositor(argc, argv);
+    LeaveWindowFramesToTheCompositor(RequireADisplay(argc, argv));
     // Qt 6.8's Wayland text input warns on stderr when the compositor's
     // "keyboard left" comes for a window already gone, as mutter's does
     // when the window closes: nothing for a player to act on. The user's
     // own QT_LOGGING_RULES still win over this.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.wayland.textinput.warning=false"));
-    d_->ownedQt = std::make_unique<QApplication>(argc, argv);
+    d_->qtArgc = std::min(argc, 1);
+    d_->ownedQt = std::make_unique<QApplication>(d_->qtArgc, argv);
     QApplication::setStyle(new ApplicationStyle);
     DisplayReached();
     SayTheConnectionBrokeOnce();

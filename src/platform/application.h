@@ -20,6 +20,10 @@ class TForm;
 /// or the main form has been closed, after destroying every form.
 class TApplication {
 public:
+  /// main's arguments: of them only the program's name is read (the window
+  /// system is not given the others, the program's command line being its
+  /// own). Where no display can be reached, ends the process with a line on
+  /// standard error and status 1.
   TApplication(int& argc, char** argv);
   ~TApplication();
   TApplication(const TApplication&) = delete;

@@ -97,6 +97,12 @@ manual)
     eval 'printf "%s\n" "$text" | grep -qF "installed in $prefix/share/torpedo."'
   check "the page says the command starts the game there" \
     eval 'printf "%s\n" "$text" | grep -q "starts the game in that folder, from wherever it is typed"'
+  # The page's OPTIONS describe each option the program's --help lists.
+  # shellcheck disable=SC2034  # read in the eval'd check below
+  options=$(printf "%s\n" "$text" | sed -n '/^OPTIONS/,/^[A-Z]/p')
+  for option in $("$prefix/libexec/torpedo/torpedo" --help | grep -oE -- '--[a-z]+' | sort -u); do
+    check "the page's OPTIONS describe $option" eval 'printf "%s\n" "$options" | grep -qE -- "^ +$option( |\$)"'
+  done
   ;;
 *)
   echo "usage: $0 entry|metainfo|manual <prefix> [<source dir|version>]" >&2

@@ -156,7 +156,12 @@ contents)
   # shellcheck disable=SC2034  # read in the eval'd checks below
   text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$page" 2>/dev/null)
   check "the manual page names the pictures' folder" eval 'grep -q "/usr/share/games/torpedo" <<<"$text"'
-  check "the manual page says the game takes no options" eval 'grep -q "takes no options" <<<"$text"'
+  # Its OPTIONS describe each option the packaged program's --help lists.
+  # shellcheck disable=SC2034  # read in the eval'd check below
+  options=$(sed -n '/^OPTIONS/,/^[A-Z]/p' <<<"$text")
+  for option in $("$TREE/usr/lib/games/torpedo/torpedo" --help | grep -oE -- '--[a-z]+' | sort -u); do
+    check "the manual page's OPTIONS describe $option" eval 'grep -qE -- "^ +$option( |\$)" <<<"$options"'
+  done
 
   # Installable here: every dependency group has a member that dpkg knows as
   # installed (the tests' machine has what scripts/install-deps installs), or

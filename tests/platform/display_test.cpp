@@ -77,8 +77,6 @@ TEST(NoDisplayMessage, OnlyWhereQtWouldLookForADisplayThatIsNotThere) {
       {"xcb named", {{"QT_QPA_PLATFORM", "xcb"}}, {}, true},
       {"a list of X11 and Wayland", {{"QT_QPA_PLATFORM", "wayland;xcb"}}, {}, true},
       {"a list that ends offscreen", {{"QT_QPA_PLATFORM", "xcb;offscreen"}}, {}, false},
-      {"-platform over the variable", {{"QT_QPA_PLATFORM", "offscreen"}}, {"-platform", "xcb"}, true},
-      {"--platform offscreen", {}, {"--platform", "offscreen"}, false},
       {"a Wayland session without its runtime folder", {{"XDG_SESSION_TYPE", "wayland"}}, {}, true},
   };
   for (const Case& c : cases) {

@@ -13,7 +13,6 @@ namespace {
 
 struct Case {
   const char* what;
-  std::vector<std::string> args;  // after the program's name
   const char* qpa;                // QT_QPA_PLATFORM, or null
   const char* display;            // WAYLAND_DISPLAY, or null
   const char* session;            // XDG_SESSION_TYPE, or null
@@ -27,35 +26,27 @@ void SetOrUnset(const char* name, const char* value) {
     unsetenv(name);
 }
 
-TEST(QtChoosesWayland, AsQtReadsItsArgumentsAndEnvironment) {
+TEST(QtChoosesWayland, AsQtReadsItsEnvironment) {
   const Case cases[] = {
-      {"a Wayland display and nothing said", {}, nullptr, "wayland-0", nullptr, true},
-      {"a Wayland session without a display", {}, nullptr, nullptr, "wayland", true},
-      {"an X11 session with a Wayland display", {}, nullptr, "wayland-0", "x11", true},
-      {"an X11 session", {}, nullptr, nullptr, "x11", false},
-      {"nothing at all", {}, nullptr, nullptr, nullptr, false},
-      {"an empty display is none", {}, nullptr, "", nullptr, false},
-      {"the variable names xcb", {}, "xcb", "wayland-0", "wayland", false},
-      {"the variable names wayland", {}, "wayland", nullptr, "x11", true},
-      {"wayland-egl is Wayland", {}, "wayland-egl", nullptr, nullptr, true},
-      {"xcb first in a list", {}, "xcb;wayland", "wayland-0", nullptr, false},
-      {"wayland first in a list", {}, "wayland;xcb", nullptr, nullptr, true},
-      {"wayland with options", {}, "wayland:some-option", nullptr, nullptr, true},
-      {"an empty variable is unset", {}, "", "wayland-0", nullptr, true},
-      {"-platform over the variable", {"-platform", "xcb"}, "wayland", "wayland-0", nullptr, false},
-      {"--platform over the variable", {"--platform", "wayland"}, "xcb", nullptr, nullptr, true},
-      {"-platform without a name", {"-platform"}, "xcb", "wayland-0", nullptr, false},
+      {"a Wayland display and nothing said", nullptr, "wayland-0", nullptr, true},
+      {"a Wayland session without a display", nullptr, nullptr, "wayland", true},
+      {"an X11 session with a Wayland display", nullptr, "wayland-0", "x11", true},
+      {"an X11 session", nullptr, nullptr, "x11", false},
+      {"nothing at all", nullptr, nullptr, nullptr, false},
+      {"an empty display is none", nullptr, "", nullptr, false},
+      {"the variable names xcb", "xcb", "wayland-0", "wayland", false},
+      {"the variable names wayland", "wayland", nullptr, "x11", true},
+      {"wayland-egl is Wayland", "wayland-egl", nullptr, nullptr, true},
+      {"xcb first in a list", "xcb;wayland", "wayland-0", nullptr, false},
+      {"wayland first in a list", "wayland;xcb", nullptr, nullptr, true},
+      {"wayland with options", "wayland:some-option", nullptr, nullptr, true},
+      {"an empty variable is unset", "", "wayland-0", nullptr, true},
   };
   for (const Case& c : cases) {
     SetOrUnset("QT_QPA_PLATFORM", c.qpa);
     SetOrUnset("WAYLAND_DISPLAY", c.display);
     SetOrUnset("XDG_SESSION_TYPE", c.session);
-    std::vector<std::string> words = {"torpedo"};
-    words.insert(words.end(), c.args.begin(), c.args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(platform::QtChoosesWayland(static_cast<int>(words.size()), argv.data()), c.wayland) << c.what;
+    EXPECT_EQ(platform::QtChoosesWayland(), c.wayland) << c.what;
   }
   unsetenv("QT_QPA_PLATFORM");
   unsetenv("WAYLAND_DISPLAY");

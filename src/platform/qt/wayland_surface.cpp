@@ -242,9 +242,6 @@ namespace {
 struct BufferListener {
   void (*release)(void*, wl_proxy*);
 };
-struct CallbackListener {
-  void (*done)(void*, wl_proxy*, std::uint32_t);
-};
 
 std::uintptr_t NextSerial() {
   static std::uintptr_t serial = 0;
