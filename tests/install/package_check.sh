@@ -105,7 +105,10 @@ contents)
   recommends=$(field Recommends)
   echo "Depends: $depends"
   echo "Recommends: $recommends"
-  check "the package is torpedo $version" [ "$(field Package) $(field Version)" = "torpedo $version" ]
+  # The binary package's version names the release it was built on.
+  release_version=$("$source/debian/version-for-release" "$version")
+  check "the package is torpedo $release_version" \
+    [ "$(field Package) $(field Version)" = "torpedo $release_version" ]
   check "it is a game" [ "$(field Section)" = games ]
   # Each relation by name, one per comma-separated group. Debian 13 renamed
   # the libraries whose interface has a time_t with a "t64" suffix
