@@ -119,6 +119,10 @@ contents)
     check "it depends on $p" has "$depends" "$p"
   done
   check "Qt's Wayland plugin is only recommended" eval '! has "$depends" qt6-wayland && has "$recommends" qt6-wayland'
+  # libcanberra's PulseAudio output depends on a sound server, which it pulls
+  # in where there is none: only suggested.
+  check "libcanberra's PulseAudio output is only suggested" \
+    eval '! has "$depends,$recommends" libcanberra-pulse && has "$(field Suggests)" libcanberra-pulse'
 
   contents=$(dpkg-deb --contents "$DEB" | awk '{ print $NF }')
   for f in usr/games/torpedo usr/lib/games/torpedo/torpedo usr/share/applications/$id.desktop \
