@@ -28,9 +28,10 @@ package: deps
 
 # Debian's checks of that package on this release, each after `make package`
 # (scripts/check-package): autopkgtest runs debian/tests against the package
-# installed here; piuparts installs, removes and purges it in a clean root;
-# reprotest builds it twice in different surroundings and compares the two
-# bit for bit. autopkgtest and piuparts need root or sudo.
+# installed in a clean root of this release; piuparts installs, removes and
+# purges it in another; reprotest builds it twice in different surroundings
+# and compares the two bit for bit. autopkgtest and piuparts need root or
+# sudo and the network (the release's mirror).
 autopkgtest piuparts reprotest: package
 	scripts/check-package $@ $(BUILD)/package
 
