@@ -5,7 +5,8 @@ PRESET ?= dev
 BUILD := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build configure deps bench bench-quick bench-build clean screenshot package test-asan fuzz test-debian13
+.PHONY: run test build configure deps bench bench-quick bench-build clean screenshot package test-asan fuzz test-debian13 \
+	autopkgtest piuparts reprotest
 
 run: build
 	cd assets && ../$(BUILD)/src/torpedo
@@ -26,6 +27,15 @@ test-asan: deps
 # tree in $(BUILD)/package/; prints where the .deb went.
 package: deps
 	scripts/build-package $(BUILD)/package
+
+# Debian's checks of that package on this release, each after `make package`
+# (scripts/check-package): autopkgtest runs debian/tests against the package
+# installed in a clean root of this release; piuparts installs, removes and
+# purges it in another; reprotest builds it twice in different surroundings
+# and compares the two bit for bit. autopkgtest and piuparts need root or
+# sudo and the network (the release's mirror).
+autopkgtest piuparts reprotest: package
+	scripts/check-package $@ $(BUILD)/package
 
 # The libFuzzer targets (clang, build/fuzz), FUZZ_SECONDS each, side by side.
 FUZZ_SECONDS ?= 120

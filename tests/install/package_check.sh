@@ -105,7 +105,10 @@ contents)
   recommends=$(field Recommends)
   echo "Depends: $depends"
   echo "Recommends: $recommends"
-  check "the package is torpedo $version" [ "$(field Package) $(field Version)" = "torpedo $version" ]
+  # The binary package's version names the release it was built on.
+  release_version=$("$source/debian/version-for-release" "$version")
+  check "the package is torpedo $release_version" \
+    [ "$(field Package) $(field Version)" = "torpedo $release_version" ]
   check "it is a game" [ "$(field Section)" = games ]
   # Each relation by name, one per comma-separated group. Debian 13 renamed
   # the libraries whose interface has a time_t with a "t64" suffix
@@ -116,6 +119,10 @@ contents)
     check "it depends on $p" has "$depends" "$p"
   done
   check "Qt's Wayland plugin is only recommended" eval '! has "$depends" qt6-wayland && has "$recommends" qt6-wayland'
+  # libcanberra's PulseAudio output depends on a sound server, which it pulls
+  # in where there is none: only suggested.
+  check "libcanberra's PulseAudio output is only suggested" \
+    eval '! has "$depends,$recommends" libcanberra-pulse && has "$(field Suggests)" libcanberra-pulse'
 
   contents=$(dpkg-deb --contents "$DEB" | awk '{ print $NF }')
   for f in usr/games/torpedo usr/lib/games/torpedo/torpedo usr/share/applications/$id.desktop \
