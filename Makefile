@@ -5,7 +5,7 @@ PRESET ?= dev
 BUILD := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build configure deps bench bench-quick bench-build clean screenshot package test-asan fuzz test-debian13
+.PHONY: run test build configure deps bench bench-quick bench-build clean screenshot package test-asan fuzz test-debian13 test-debian-testing
 
 run: build
 	cd assets && ../$(BUILD)/src/torpedo
@@ -57,6 +57,12 @@ bench-build: deps
 DEBIAN13_TARGETS ?= test
 test-debian13:
 	scripts/test-on-debian trixie $(DEBIAN13_TARGETS)
+
+# The same on Debian testing, where the next release is being made (Qt and
+# the compositors a release ahead); DEBIAN_TESTING_TARGETS as above.
+DEBIAN_TESTING_TARGETS ?= test
+test-debian-testing:
+	scripts/test-on-debian testing $(DEBIAN_TESTING_TARGETS)
 
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
