@@ -435,6 +435,22 @@ e2e_key() {
   timeout 20 xdotool key --delay 40 "$@"
 }
 
+# e2e_keycode <keysym>: the keycode of the key whose first level gives the
+# keysym, from the X server's keymap. Typed by its keycode, the key goes
+# alone, as a player presses it: given a function key's name, xdotool holds
+# Alt down with it where the keymap gives that keysym at the key's other
+# levels too (xkb-data 2.48's function keys).
+e2e_keycode() {
+  timeout 10 xkbcomp -xkb "$DISPLAY" - 2>/dev/null | awk -v sym="$1" '
+    /^ *<[^>]+> *= *[0-9]+;/ { name = $1; gsub(/[<>]/, "", name); code[name] = $3 + 0 }
+    /^ *key <[^>]+>/ { key = $2; gsub(/[<>]/, "", key); seen = 0 }
+    key != "" && !seen && /\[/ {
+      seen = 1; s = $0; sub(/^[^[]*(symbols\[Group1\] *= *)?\[ */, "", s); sub(/[ ,\]].*/, "", s)
+      if (s == sym && (key in code)) { print code[key]; found = 1; exit }
+    }
+    END { exit !found }'
+}
+
 # e2e_type <window> <text>
 e2e_type() {
   e2e_focus "$1"

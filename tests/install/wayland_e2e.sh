@@ -267,7 +267,8 @@ moved_in() { since=$(date +%s%N); sky_box && [ "$SKY" != none ] && [ "$SKY_R" -l
 e2e_wait_until 60 "the ship to move in from the right edge" moved_in
 old_r=$SKY_R
 read -r _ old_top _ <<<"$SKY"
-key F10 Down
+f10=$(e2e_keycode F10) || e2e_fail "no key gives F10 in the X server's keymap"
+key "$f10" Down
 dropdown_open() { shot && [ "$(e2e_px $((l + 20)) $((t + 10)))" != "$E2E_SEA" ]; }
 e2e_wait_until 60 "the drop-down of \"Действия:\"" dropdown_open
 key Return
