@@ -156,6 +156,12 @@ e2e_start_sway() {
   SWAYSOCK=$(compgen -G "$run/sway-ipc.*.sock" | head -n 1)
   export WAYLAND_DISPLAY SWAYSOCK
 }
+# e2e_sway_stderr <file>: what the game printed under sway, less Qt's
+# warning about the compositor's second wl_keyboard.leave in a row: sway
+# 1.12 sends two as the typing tool's keyboard goes away after its keys.
+e2e_sway_stderr() {
+  grep -v -x -F 'qt.qpa.wayland: Ignoring unexpected wl_keyboard.leave event. wl_surface argument does not match the current focus This is most likely a compositor bug' "$1"
+}
 e2e_sway_sockets_up() {
   kill -0 "$E2E_SWAY_PID" 2>/dev/null || e2e_fail "sway ended"
   compgen -G "$E2E_SWAY_RUN/wayland-[0-9]" >/dev/null && compgen -G "$E2E_SWAY_RUN/sway-ipc.*.sock" >/dev/null
