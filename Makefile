@@ -10,8 +10,11 @@ JOBS ?= $(shell nproc)
 run: build
 	cd assets && ../$(BUILD)/src/torpedo
 
+# ctest shows no output of a skipped test: each skip's reason is printed
+# after the run (what cannot run on this release, and why).
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 900
+	cd $(BUILD) && { ctest --output-on-failure -j$(JOBS) --timeout 900; rc=$$?; \
+	  grep -h 'SKIPPED: ' Testing/Temporary/LastTest.log || true; exit $$rc; }
 
 # The whole suite under AddressSanitizer (leaks included) and
 # UndefinedBehaviorSanitizer, in build/asan; the preset sets the options.

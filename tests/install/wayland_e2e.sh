@@ -33,6 +33,14 @@ esac
 for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { e2e_log "missing tool: $tool (scripts/install-deps)"; exit 2; }
 done
+# Nested in this test's X server is how keys and clicks reach mutter as a
+# real keyboard's and mouse's and how its screen is read back. Newer mutters
+# (Debian testing's 50) have no nested mode: the viewer of their development
+# kit, which took its place, is not in Debian. The test is skipped there.
+if [ "$compositor" = mutter ] && ! mutter --help 2>&1 | grep -q -e '--nested'; then
+  e2e_log "SKIPPED: $(mutter --version 2>/dev/null | head -n 1) has no nested mode (--nested) to run in this test's X server"
+  exit 77
+fi
 
 # The compositor's output, a window at the X screen's top left, with a
 # strip of the screen below it where the pointer rests outside it.
