@@ -444,8 +444,8 @@ e2e_key() {
 # e2e_keycode <keysym>: the keycode of the key whose first level gives the
 # keysym, from the X server's keymap. Typed by its keycode, the key goes
 # alone, as a player presses it: given a function key's name, xdotool holds
-# Alt down with it where the keymap gives that keysym at the key's other
-# levels too (xkb-data 2.48's function keys).
+# Alt down with it under newer keymaps (xkb-data 2.48, whose function keys
+# reach their other levels with Alt too).
 e2e_keycode() {
   timeout 10 xkbcomp -xkb "$DISPLAY" - 2>/dev/null | awk -v sym="$1" '
     /^ *<[^>]+> *= *[0-9]+;/ { name = $1; gsub(/[<>]/, "", name); code[name] = $3 + 0 }
