@@ -6,15 +6,18 @@ BUILD := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
 .PHONY: run test build configure deps bench bench-quick bench-build clean screenshot package test-asan fuzz test-debian13 \
-	autopkgtest piuparts reprotest
+	test-debian-testing autopkgtest piuparts reprotest
 
 run: build
 	cd assets && ../$(BUILD)/src/torpedo
 
 # CTEST_ARGS narrows the run: make test CTEST_ARGS="-R 'no_display|hit_test'".
+# ctest shows no output of a skipped test: each skip's reason is printed
+# after the run (what cannot run on this release, and why).
 CTEST_ARGS ?=
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 900 $(CTEST_ARGS)
+	cd $(BUILD) && { ctest --output-on-failure -j$(JOBS) --timeout 900 $(CTEST_ARGS); rc=$$?; \
+	  grep -h 'SKIPPED: ' Testing/Temporary/LastTest.log || true; exit $$rc; }
 
 # The whole suite under AddressSanitizer (leaks included) and
 # UndefinedBehaviorSanitizer, in build/asan; the preset sets the options.
@@ -69,6 +72,12 @@ bench-build: deps
 DEBIAN13_TARGETS ?= test
 test-debian13:
 	scripts/test-on-debian trixie $(DEBIAN13_TARGETS)
+
+# The same on Debian testing, where the next release is being made (Qt and
+# the compositors a release ahead); DEBIAN_TESTING_TARGETS as above.
+DEBIAN_TESTING_TARGETS ?= test
+test-debian-testing:
+	scripts/test-on-debian testing $(DEBIAN_TESTING_TARGETS)
 
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)

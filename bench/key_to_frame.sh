@@ -85,10 +85,17 @@ measure() {  # measure <name>: one line of delays (ms), one a key
   # still held the one before; the client area's own buffers are brought
   # up to date only where they are behind).
   awk -v frames="$BENCH_TMP/$1.frames" -v any="$BENCH_TMP/$1.any" -v spacing="$BENCH_TMP/$1.spacing" '
-    # The clock of the log counts microseconds in 32 bits: it starts again
-    # from 0 every 71.6 minutes.
-    { if (!match($0, /^\[ *[0-9.]+\]/)) next; t = substr($0, RSTART + 1, RLENGTH - 2) + wrap
-      if (t < last - 2000000) { wrap += 4294967.296; t += 4294967.296 }
+    # The clock of the log, in ms here: with the libwayland of Debian 12 and
+    # 13 it counts microseconds in 32 bits and starts again from 0 every 71.6
+    # minutes; newer ones give the time of day, which starts again at
+    # midnight.
+    { if (match($0, /^\[ *[0-9]+:[0-9]+:[0-9.]+\]/)) {
+        split(substr($0, RSTART + 1, RLENGTH - 2), hms, ":")
+        t = (hms[1] * 3600 + hms[2] * 60 + hms[3]) * 1000 + wrap; period = 86400000
+      } else if (match($0, /^\[ *[0-9.]+\]/)) {
+        t = substr($0, RSTART + 1, RLENGTH - 2) + wrap; period = 4294967.296
+      } else next
+      if (t < last - 2000000) { wrap += period; t += period }
       last = t }
     /-> wl_surface[@#][0-9]+\.attach\(wl_buffer[@#][0-9]+/ {
       match($0, /wl_surface[@#][0-9]+/); as[++na] = substr($0, RSTART, RLENGTH); at[na] = t

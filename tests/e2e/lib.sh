@@ -157,6 +157,12 @@ e2e_start_sway() {
   SWAYSOCK=$(compgen -G "$run/sway-ipc.*.sock" | head -n 1)
   export WAYLAND_DISPLAY SWAYSOCK
 }
+# e2e_sway_stderr <file>: what the game printed under sway, less Qt's
+# warning about the compositor's second wl_keyboard.leave in a row: sway
+# 1.12 sends two as the typing tool's keyboard goes away after its keys.
+e2e_sway_stderr() {
+  grep -v -x -F 'qt.qpa.wayland: Ignoring unexpected wl_keyboard.leave event. wl_surface argument does not match the current focus This is most likely a compositor bug' "$1"
+}
 e2e_sway_sockets_up() {
   kill -0 "$E2E_SWAY_PID" 2>/dev/null || e2e_fail "sway ended"
   compgen -G "$E2E_SWAY_RUN/wayland-[0-9]" >/dev/null && compgen -G "$E2E_SWAY_RUN/sway-ipc.*.sock" >/dev/null
@@ -444,6 +450,22 @@ e2e_key() {
   shift
   e2e_focus "$win"
   timeout 20 xdotool key --delay 40 "$@"
+}
+
+# e2e_keycode <keysym>: the keycode of the key whose first level gives the
+# keysym, from the X server's keymap. Typed by its keycode, the key goes
+# alone, as a player presses it: given a function key's name, xdotool holds
+# Alt down with it under newer keymaps (xkb-data 2.48, whose function keys
+# reach their other levels with Alt too).
+e2e_keycode() {
+  timeout 10 xkbcomp -xkb "$DISPLAY" - 2>/dev/null | awk -v sym="$1" '
+    /^ *<[^>]+> *= *[0-9]+;/ { name = $1; gsub(/[<>]/, "", name); code[name] = $3 + 0 }
+    /^ *key <[^>]+>/ { key = $2; gsub(/[<>]/, "", key); seen = 0 }
+    key != "" && !seen && /\[/ {
+      seen = 1; s = $0; sub(/^[^[]*(symbols\[Group1\] *= *)?\[ */, "", s); sub(/[ ,\]].*/, "", s)
+      if (s == sym && (key in code)) { print code[key]; found = 1; exit }
+    }
+    END { exit !found }'
 }
 
 # e2e_type <window> <text>

@@ -19,7 +19,8 @@ plain_menu=$(menu_print)
 upright=$(launcher_print)
 e2e_check "the barrel stands upright" [ "$(e2e_cpx "$cx" $((by - 75)))" = "$E2E_OLIVE" ]
 
-e2e_key "$win" F10
+f10=$(e2e_keycode F10) || e2e_fail "no key gives F10 in the X server's keymap"
+e2e_key "$win" "$f10"
 menu_lit() { e2e_snap "$win"; [ "$(menu_print)" != "$plain_menu" ]; }
 e2e_wait_until 60 "a highlighted title on the menu bar after F10" menu_lit
 first_lit=$(menu_print)

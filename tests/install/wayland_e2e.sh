@@ -33,6 +33,14 @@ esac
 for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { e2e_log "missing tool: $tool (scripts/install-deps)"; exit 2; }
 done
+# Nested in this test's X server is how keys and clicks reach mutter as a
+# real keyboard's and mouse's and how its screen is read back. Newer mutters
+# (Debian testing's 50) have no nested mode: the viewer of their development
+# kit, which took its place, is not in Debian. The test is skipped there.
+if [ "$compositor" = mutter ] && ! mutter --help 2>&1 | grep -q -e '--nested'; then
+  e2e_log "SKIPPED: $(mutter --version 2>/dev/null | head -n 1) has no nested mode (--nested) to run in this test's X server"
+  exit 77
+fi
 
 # The compositor's output, a window at the X screen's top left, with a
 # strip of the screen below it where the pointer rests outside it.
@@ -267,7 +275,8 @@ moved_in() { since=$(date +%s%N); sky_box && [ "$SKY" != none ] && [ "$SKY_R" -l
 e2e_wait_until 60 "the ship to move in from the right edge" moved_in
 old_r=$SKY_R
 read -r _ old_top _ <<<"$SKY"
-key F10 Down
+f10=$(e2e_keycode F10) || e2e_fail "no key gives F10 in the X server's keymap"
+key "$f10" Down
 dropdown_open() { shot && [ "$(e2e_px $((l + 20)) $((t + 10)))" != "$E2E_SEA" ]; }
 e2e_wait_until 60 "the drop-down of \"Действия:\"" dropdown_open
 key Return

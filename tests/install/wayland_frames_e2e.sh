@@ -103,11 +103,13 @@ check_frames() {
       convert "$E2E_TMP/sky.png" "$bmp" -geometry "+$x+$y" -composite "$E2E_TMP/expected.png"
       echo "$(cat "$E2E_TMP/$prefix$i.ms") $x $y"
     fi
-    diff=$(compare -metric AE "$E2E_TMP/frame.png" "$E2E_TMP/expected.png" null: 2>&1)
-    if [ "$diff" != 0 ]; then
+    # compare exits with 0 only where the pictures are the same; what it
+    # prints is ImageMagick 6's count of the pixels that differ, or 7's
+    # count weighted by the share of each pixel's channels that differ.
+    if ! diff=$(compare -metric AE "$E2E_TMP/frame.png" "$E2E_TMP/expected.png" null: 2>&1); then
       convert "$E2E_TMP/$prefix$i.ppm" "$E2E_TMP/mismatch.png"
       compare "$E2E_TMP/frame.png" "$E2E_TMP/expected.png" "$E2E_TMP/mismatch-diff.png" 2>/dev/null
-      e2e_fail "capture $i of $prefix: $diff pixels of the sky differ from the canvas's (sprite at ${x:-none},${y:-}; kept as mismatch.png, mismatch-diff.png)"
+      e2e_fail "capture $i of $prefix: the sky differs from the canvas's (absolute error $diff; sprite at ${x:-none},${y:-}; kept as mismatch.png, mismatch-diff.png)"
     fi
   done
 }
@@ -195,6 +197,9 @@ case $qt in
     ;;
 esac
 
-grep -v -E '^\[ *[0-9]+\.[0-9]+\] ' "$E2E_TMP/protocol.log" >"$E2E_TMP/game.log" || true
-e2e_check "the game printed nothing on stderr" eval '[ ! -s "$E2E_TMP/game.log" ]'
+# The protocol's lines start with their time: seconds ("[1234.567]") with
+# Debian 12's and 13's libwayland, the time of day ("[10:11:12.345678]")
+# with newer ones.
+grep -v -E '^\[ *[0-9:]+\.[0-9]+\] ' "$E2E_TMP/protocol.log" >"$E2E_TMP/game.log" || true
+e2e_check "the game printed nothing on stderr" eval '[ -z "$(e2e_sway_stderr "$E2E_TMP/game.log")" ]'
 e2e_log "PASS"

@@ -118,5 +118,5 @@ e2e_log "ok: the game ended on the close request"
 wait "$GAME_PID"
 rc=$?
 e2e_check "the game exited with 0 (it gave $rc)" [ "$rc" -eq 0 ]
-e2e_check "the game printed nothing on stderr" eval '[ ! -s "$E2E_TMP/game.log" ]'
+e2e_check "the game printed nothing on stderr" eval '[ -z "$(e2e_sway_stderr "$E2E_TMP/game.log")" ]'
 e2e_check "the game printed nothing on stdout" eval '[ ! -s "$E2E_TMP/game.out" ]'
