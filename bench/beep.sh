@@ -131,7 +131,7 @@ if command -v pipewire >/dev/null && command -v pipewire-pulse >/dev/null && [ -
   run "a sound server (PipeWire $(pipewire --version | awk '/^Linked/ { print $NF }')'s pulse server, $(basename "$pw_manager") $("$pw_manager" --version 2>/dev/null | awk '/^Linked/ { print $NF }'))" PULSE_SERVER="$PULSE_SERVER"
   sleep 0.5
   # The pulse server makes the stream first; the session manager then
-  # links it to the sink ("+ <id> <stream>:output_FL -> <sink>:playback_FL").
+  # links it to the sink ("+ <stream>:output_FL -> <sink>:playback_FL").
   mapfile -t made1 < <(reached "$pw/events" "new. on sink-input" "${ats1[@]}")
   mapfile -t made2 < <(reached "$pw/events" "new. on sink-input" "${ats2[@]}")
   mapfile -t reach1 < <(reached "$pw/links" "^[0-9.]+ [+] .* -> " "${ats1[@]}")
