@@ -111,7 +111,7 @@ pw_manager=$(command -v wireplumber || command -v pipewire-media-session)
 if command -v pipewire >/dev/null && command -v pipewire-pulse >/dev/null && [ -n "$pw_manager" ] &&
   command -v pactl >/dev/null && command -v pw-link >/dev/null; then
   pw=$work/pipewire
-  mkdir -p -m 700 "$pw/run"
+  mkdir -m 700 "$pw" "$pw/run"
   pw_env=(env -i PATH="$PATH" HOME="$pw" XDG_RUNTIME_DIR="$pw/run" XDG_CONFIG_HOME="$pw/config"
     XDG_STATE_HOME="$pw/state" XDG_DATA_HOME="$pw/data")
   "${pw_env[@]}" pipewire >"$pw/pipewire.log" 2>&1 &
