@@ -5,9 +5,10 @@
 # process's first beep loads the sound library and opens its output, the
 # second only plays. BENCH_BEEP_RUNS fresh processes (15 by default) on the
 # offscreen platform for each output: the library's own choice and ALSA
-# named, with no sound server; a sound server of our own (pulseaudio with a
-# sink that plays into nothing, on a private socket; the one installed,
-# skipped and named where there is none); a socket that takes the
+# named, with no sound server; sound servers of our own, each with a sink
+# that plays into nothing, in a runtime folder of its own (pulseaudio, and
+# PipeWire's pulse server with its session manager; each where it is
+# installed, skipped and named where it is not); a socket that takes the
 # connection and never answers. Median and spread of each.
 #
 #   bench/beep.sh <build dir>
@@ -59,6 +60,26 @@ run() {
 run "no sound server, the library's choice" PULSE_SERVER="unix:$work/none" CANBERRA_DRIVER=
 run "no sound server, ALSA" PULSE_SERVER="unix:$work/none" CANBERRA_DRIVER=alsa
 
+# The first line of <events> at or after each beep (us since the epoch)
+# that matches <pattern>, as us after the beep.
+reached() {  # <events> <pattern> <beep times in us...>
+  local events=$1 pattern=$2 at
+  shift 2
+  for at in "$@"; do
+    awk -v at="$at" -v pattern="$pattern" '$0 ~ pattern { t = $1 * 1e6; if (t >= at) { printf "%.0f\n", t - at; exit } }' "$events"
+  done
+}
+
+# stamped <file> <command...>: the command's lines, each stamped as it arrives.
+stamped() {
+  local file=$1
+  shift
+  stdbuf -oL "$@" 2>/dev/null | while IFS= read -r line; do
+    echo "$EPOCHREALTIME $line"
+  done >"$file" &
+  pids+=("$!")
+}
+
 # A sound server of our own. Its events, each stamped when it arrives,
 # give the moment each beep's stream was made on its sink.
 if command -v pulseaudio >/dev/null && command -v pactl >/dev/null; then
@@ -69,27 +90,59 @@ if command -v pulseaudio >/dev/null && command -v pactl >/dev/null; then
   pids+=("$!")
   export PULSE_SERVER=unix:$work/native
   for _ in $(seq 100); do timeout 5 pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-  stdbuf -oL pactl subscribe 2>/dev/null | while read -r line; do
-    echo "$EPOCHREALTIME $line"
-  done >"$work/events" &
-  pids+=("$!")
+  stamped "$work/events" pactl subscribe
   sleep 0.5
   run "a sound server (pulseaudio $(pulseaudio --version | awk '{ print $2 }'))" PULSE_SERVER="$PULSE_SERVER"
   sleep 0.5
-  # The first new stream of the sink at or after each beep.
-  reached() {  # <beep times in us...>
-    local at
-    for at in "$@"; do
-      awk -v at="$at" '/new. on sink-input/ { t = $1 * 1e6; if (t >= at) { printf "%.0f\n", t - at; exit } }' "$work/events"
-    done
-  }
-  mapfile -t reach1 < <(reached "${ats1[@]}")
-  mapfile -t reach2 < <(reached "${ats2[@]}")
+  # pulseaudio makes a stream on the sink it plays to.
+  mapfile -t reach1 < <(reached "$work/events" "new. on sink-input" "${ats1[@]}")
+  mapfile -t reach2 < <(reached "$work/events" "new. on sink-input" "${ats2[@]}")
   summary "first beep, its stream on the server's sink" "${reach1[@]}"
   summary "second beep, its stream on the server's sink" "${reach2[@]}"
   unset PULSE_SERVER
 else
   echo "a sound server: none installed (pulseaudio, pactl), left out"
+fi
+
+# PipeWire's pulse server, with the session manager that links a stream to
+# the sink, in a home and runtime folder of their own and with no session
+# bus or display: nothing of a desktop's server is reached or changed.
+pw_manager=$(command -v wireplumber || command -v pipewire-media-session)
+if command -v pipewire >/dev/null && command -v pipewire-pulse >/dev/null && [ -n "$pw_manager" ] &&
+  command -v pactl >/dev/null && command -v pw-link >/dev/null; then
+  pw=$work/pipewire
+  mkdir -m 700 "$pw" "$pw/run"
+  pw_env=(env -i PATH="$PATH" HOME="$pw" XDG_RUNTIME_DIR="$pw/run" XDG_CONFIG_HOME="$pw/config"
+    XDG_STATE_HOME="$pw/state" XDG_DATA_HOME="$pw/data")
+  "${pw_env[@]}" pipewire >"$pw/pipewire.log" 2>&1 &
+  pids+=("$!")
+  for _ in $(seq 100); do [ -S "$pw/run/pipewire-0" ] && break; sleep 0.1; done
+  "${pw_env[@]}" "$pw_manager" >"$pw/manager.log" 2>&1 &
+  pids+=("$!")
+  "${pw_env[@]}" pipewire-pulse >"$pw/pulse.log" 2>&1 &
+  pids+=("$!")
+  export PULSE_SERVER=unix:$pw/run/pulse/native
+  for _ in $(seq 100); do timeout 5 pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  pactl load-module module-null-sink sink_name=torpedo_bench >/dev/null
+  for _ in $(seq 100); do [ "$(pactl get-default-sink 2>/dev/null)" = torpedo_bench ] && break; sleep 0.1; done
+  stamped "$pw/events" pactl subscribe
+  stamped "$pw/links" "${pw_env[@]}" pw-link --monitor --links
+  sleep 0.5
+  run "a sound server (PipeWire $(pipewire --version | awk '/^Linked/ { print $NF }')'s pulse server, $(basename "$pw_manager") $("$pw_manager" --version 2>/dev/null | awk '/^Linked/ { print $NF }'))" PULSE_SERVER="$PULSE_SERVER"
+  sleep 0.5
+  # The pulse server makes the stream first; the session manager then
+  # links it to the sink ("+ <stream>:output_FL -> <sink>:playback_FL").
+  mapfile -t made1 < <(reached "$pw/events" "new. on sink-input" "${ats1[@]}")
+  mapfile -t made2 < <(reached "$pw/events" "new. on sink-input" "${ats2[@]}")
+  mapfile -t reach1 < <(reached "$pw/links" "^[0-9.]+ [+] .* -> " "${ats1[@]}")
+  mapfile -t reach2 < <(reached "$pw/links" "^[0-9.]+ [+] .* -> " "${ats2[@]}")
+  summary "first beep, its stream on the server" "${made1[@]}"
+  summary "first beep, its stream on the server's sink" "${reach1[@]}"
+  summary "second beep, its stream on the server" "${made2[@]}"
+  summary "second beep, its stream on the server's sink" "${reach2[@]}"
+  unset PULSE_SERVER
+else
+  echo "PipeWire's pulse server: not installed (pipewire, pipewire-pulse, wireplumber or pipewire-media-session, pactl, pw-link), left out"
 fi
 
 # A socket that takes the connection and never answers.
