@@ -98,6 +98,9 @@ std::string InputBox(const std::string& caption, const std::string& prompt, cons
   }
 
   GiveProgramIcon();
+  // No minimise or maximise button asked for (nor does a message box ask
+  // for one); openbox lets every dialog be minimised all the same, and
+  // draws both buttons, as Qt's own frame does whatever the flags.
   CentredDialog dialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   dialog.setObjectName(QStringLiteral("InputBox"));
   dialog.setWindowTitle(QString::fromStdString(caption));
