@@ -53,7 +53,18 @@ QIcon ProgramIcon(const QString& id) {
   return icon;
 }
 
+/// The desktop identity's id, which names the program's icon.
+QString& IconId() {
+  static QString id;
+  return id;
+}
+
 }  // namespace
+
+void GiveProgramIcon() {
+  if (IconId().isEmpty() || !QApplication::windowIcon().isNull()) return;
+  QApplication::setWindowIcon(ProgramIcon(IconId()));
+}
 
 struct TApplication::Impl {
   // Qt is given the program's name and none of its own command-line
@@ -105,8 +116,10 @@ void TApplication::SetIdentity(const std::string& name, const std::string& deskt
   const QString id = QString::fromStdString(desktopId);
   QCoreApplication::setApplicationName(QString::fromStdString(name));
   QGuiApplication::setDesktopFileName(id);
-  // The window manager takes the icon at any time: after the first paint.
-  AfterFirstPaint([id] { QApplication::setWindowIcon(ProgramIcon(id)); });
+  // The window manager takes the icon at any time: after the first paint,
+  // or before a box that comes first (GiveProgramIcon).
+  IconId() = id;
+  AfterFirstPaint(GiveProgramIcon);
 }
 
 void TApplication::Adopt(TForm* form) {
@@ -180,6 +193,7 @@ void TApplication::ShowException(const std::exception& error) {
   } else {
     QWidget* parent = nullptr;
     if (TForm* main = MainForm(); main && main->Visible()) parent = NativeWidget(*main);
+    GiveProgramIcon();
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption), QString(), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.setText(ReportBoxText(message));

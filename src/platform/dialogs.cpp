@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include <QApplication>
 #include <QDialog>
-#include <QGuiApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,22 @@ namespace platform {
 namespace {
 
 constexpr int kMinimumFieldWidth = 300;
+// Qt's own window frame, drawn where the compositor leaves frames to the
+// program, writes the title at this size in the application's font,
+// centred across the whole title bar, and clips it where its buttons
+// begin: this is the room its three buttons take at the bar's right end,
+// with their spacing, the frame's border and the gap before the title.
+constexpr int kFrameTitlePixelSize = 14;
+constexpr int kFrameButtonsWidth = 80;
+
+/// The width a box needs for its title to show whole under Qt's own frame:
+/// the title with the buttons' room on both sides, as it is centred. Window
+/// managers' frames write smaller titles and need no more.
+int WidthForTitle(const QString& title) {
+  QFont font = QApplication::font();
+  font.setPixelSize(kFrameTitlePixelSize);
+  return QFontMetrics(font).horizontalAdvance(title) + 2 * kFrameButtonsWidth;
+}
 
 /// The screen the box is centred on: the main window's, else the primary.
 QScreen* TargetScreen(QWidget* parent) {
@@ -80,6 +97,10 @@ std::string InputBox(const std::string& caption, const std::string& prompt, cons
     if (TForm* main = Application->MainForm(); main && main->Visible()) parent = NativeWidget(*main);
   }
 
+  GiveProgramIcon();
+  // No minimise or maximise button asked for (nor does a message box ask
+  // for one); openbox lets every dialog be minimised all the same, and
+  // draws both buttons, as Qt's own frame does whatever the flags.
   CentredDialog dialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   dialog.setObjectName(QStringLiteral("InputBox"));
   dialog.setWindowTitle(QString::fromStdString(caption));
@@ -95,11 +116,6 @@ std::string InputBox(const std::string& caption, const std::string& prompt, cons
   field->setText(QString::fromStdString(defaultText));
   field->selectAll();
   label->setBuddy(field);
-
-  // The box is at least as wide as its caption needs, so that the title
-  // bar shows it whole.
-  const int captionWidth = dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 120;
-  field->setMinimumWidth(std::max(kMinimumFieldWidth, captionWidth));
 
   auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
   ok->setObjectName(QStringLiteral("OK"));
@@ -120,6 +136,11 @@ std::string InputBox(const std::string& caption, const std::string& prompt, cons
   layout->addWidget(field);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
+  // The box is at least as wide as its title needs, so that the title bar
+  // shows it whole; the field takes the width.
+  const QMargins margins = layout->contentsMargins();
+  field->setMinimumWidth(
+      std::max(kMinimumFieldWidth, WidthForTitle(dialog.windowTitle()) - margins.left() - margins.right()));
 
   dialog.adjustSize();
   dialog.Centre();

@@ -428,6 +428,34 @@ e2e_icon_is() {
   [ "${differing% *}" -eq 0 ] && [ "${differing#* }" -eq $((size * size)) ]
 }
 
+# The game's own 48 x 48 icon picture, for e2e_icon_is.
+E2E_ICON_48=$E2E_REPO/data/icons/hicolor/48x48/apps/io.github.torpedo.Torpedo.png
+
+# e2e_no_minimise_or_maximise <window>: whether the window asks the window
+# manager (_MOTIF_WM_HINTS) for neither a minimise nor a maximise button
+# nor function, and the window manager allows it no maximising
+# (_NET_WM_ALLOWED_ACTIONS). (Openbox allows every dialog minimising,
+# whatever it asks for.)
+e2e_no_minimise_or_maximise() {
+  local flags functions decorations actions
+  read -r flags functions decorations < <(timeout 10 xprop -id "$1" -notype 32c _MOTIF_WM_HINTS |
+    sed -n 's/^[^=]*= *//p' | tr -d ' ' | awk -F, 'NF >= 3 { print $1 + 0, $2 + 0, $3 + 0 }')
+  actions=$(timeout 10 xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | sed -n 's/^[^=]*= *//p')
+  e2e_log "Motif hints: flags $flags, functions $functions, decorations $decorations; allowed: $actions"
+  # Functions: 1 all, 8 minimise, 16 maximise; decorations: 1 all, 32
+  # minimise, 64 maximise; each counts only where its flag (1, 2) is set.
+  [ -n "$flags" ] && [ $((flags & 3)) -eq 3 ] &&
+    [ $((functions & (1 | 8 | 16))) -eq 0 ] && [ $((decorations & (1 | 32 | 64))) -eq 0 ] &&
+    [[ $actions != *MAXIMIZE* ]]
+}
+
+# e2e_text_width <text> <pixel size>: the width in pixels of the text in
+# the font the application gets where no desktop sets one (fontconfig's
+# "Sans Serif"), at that size.
+e2e_text_width() {
+  convert -font "$(fc-match -f '%{file}' 'Sans Serif')" -density 72 -pointsize "$2" label:"$1" -format '%w' info:
+}
+
 # e2e_wm_class <window>: the class part of the window's WM_CLASS.
 e2e_wm_class() {
   timeout 10 xprop -id "$1" WM_CLASS | sed -n 's/^WM_CLASS([^)]*) = "[^"]*", "\([^"]*\)"$/\1/p'

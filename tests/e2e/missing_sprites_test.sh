@@ -14,6 +14,11 @@ e2e_wait_window "^$E2E_BOX_TITLE\$"
 box=$WIN_ID
 e2e_check "the main window is not shown while the box is open" \
   [ -z "$(e2e_find_window "$E2E_CAPTION_PART")" ]
+# The box has the game's icon although the main window, after whose first
+# paint the icon is otherwise given, is not there yet; and, of fixed size,
+# it asks for no minimise or maximise button.
+e2e_wait_until 15 "the game's icon on the error box" e2e_icon_is "$box" "$E2E_ICON_48"
+e2e_check "the error box asks for no minimise or maximise" e2e_no_minimise_or_maximise "$box"
 read -r _ _ bw bh < <(e2e_geometry "$box")
 e2e_log "error box ${bw}x$bh"
 # The box holds the message, an icon and an OK button: lighter than the sea

@@ -63,6 +63,17 @@ read -r sw sh < <(e2e_screen_size)
 e2e_check "the input box's frame $ix,$iy ${iw}x$ih is centred on the screen within 2 pixels" eval '
   dx=$((2 * ix + iw - sw)) dy=$((2 * iy + ih - sh))
   [ "${dx#-}" -le 4 ] && [ "${dy#-}" -le 4 ]'
+e2e_check "the game's icon on the input box" e2e_icon_is "$input" "$E2E_ICON_48"
+e2e_check "the input box asks for no minimise or maximise" e2e_no_minimise_or_maximise "$input"
+# Wide enough for its title under Qt's own frame (where the compositor
+# leaves frames to the program), which writes the title at 14 px in the
+# application's font centred across the bar and cuts it 77 px from the
+# right edge of its surface, 3 px of border wider than the box on each
+# side: the box needs the title's width and 2 x 77 - 2 x 3 px more.
+read -r _ _ cw _ < <(e2e_geometry "$input")
+tw=$(e2e_text_width 'Толщина линии пера (Pen.Width)' 14)
+e2e_check "the input box (${cw} px) is as wide as its ${tw}-px title needs under Qt's own frame" \
+  [ "$cw" -ge $((tw + 148)) ]
 out_of_the_way "$input"
 ship_moves "the input box is open"
 
@@ -76,6 +87,8 @@ box=$WIN_ID
 e2e_log "ok: the error box is open"
 e2e_check "the main window is still there" [ -n "$(e2e_find_window "$E2E_CAPTION_PART")" ]
 e2e_check "the game is running" e2e_game_running
+e2e_check "the game's icon on the error box" e2e_icon_is "$box" "$E2E_ICON_48"
+e2e_check "the error box asks for no minimise or maximise" e2e_no_minimise_or_maximise "$box"
 out_of_the_way "$box"
 ship_moves "the error box is open"
 

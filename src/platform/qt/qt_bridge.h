@@ -79,6 +79,12 @@ RepaintCounters& RepaintCountersOf(const TForm& form);
 /// the first picture on screen.
 void AfterFirstPaint(std::function<void()> work);
 
+/// Gives the application, and so every window without an icon of its own,
+/// the program's icon, where the program has its identity and the icon is
+/// not there yet: after the first paint, and before any box is shown, so
+/// that a box shown before the main window has it too.
+void GiveProgramIcon();
+
 QWidget* NativeWidget(const TForm& form);
 QWidget* NativeClientWidget(const TForm& form);
 
