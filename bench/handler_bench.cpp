@@ -29,7 +29,7 @@
 #include "app/form1.h"
 #include "platform/beep.h"
 #include "platform/forms.h"
-#include "platform/qt/qt_bridge.h"
+#include "qt/qt_bridge.h"
 #include "scene/rounding.h"
 #include "scene/scene_state.h"
 

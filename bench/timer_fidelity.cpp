@@ -23,7 +23,7 @@
 
 #include "app/form1.h"
 #include "platform/forms.h"
-#include "platform/qt/qt_bridge.h"
+#include "qt/qt_bridge.h"
 #include "scene/scene_state.h"
 
 using namespace platform;

@@ -15,16 +15,16 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 
-#include "platform/qt/application_style.h"
-#include "platform/qt/broken_connection.h"
-#include "platform/qt/display.h"
-#include "platform/qt/old_style_title.h"
+#include "qt/application_style.h"
+#include "qt/broken_connection.h"
+#include "qt/display.h"
+#include "qt/old_style_title.h"
 #include "platform/exceptions.h"
 #include "platform/form.h"
 #include "platform/random.h"
-#include "platform/qt/qt_bridge.h"
-#include "platform/qt/report_text.h"
-#include "platform/qt/wayland.h"
+#include "qt/qt_bridge.h"
+#include "qt/report_text.h"
+#include "qt/wayland.h"
 
 namespace platform {
 

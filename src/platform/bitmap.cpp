@@ -21,7 +21,7 @@
 
 #include "platform/bitmap_header.h"
 #include "platform/exceptions.h"
-#include "platform/qt/qt_bridge.h"
+#include "qt/qt_bridge.h"
 #include "platform/sysutils.h"
 
 namespace platform {

@@ -12,7 +12,7 @@
 #include <QPolygon>
 
 #include "platform/bitmap.h"
-#include "platform/qt/qt_bridge.h"
+#include "qt/qt_bridge.h"
 
 namespace platform {
 

@@ -15,10 +15,10 @@
 #include <QWindow>
 
 #include "platform/application.h"
-#include "platform/qt/character_limit.h"
+#include "qt/character_limit.h"
 #include "platform/form.h"
-#include "platform/qt/frame_extents.h"
-#include "platform/qt/qt_bridge.h"
+#include "qt/frame_extents.h"
+#include "qt/qt_bridge.h"
 
 namespace platform {
 

@@ -12,8 +12,8 @@
 #include "platform/application.h"
 #include "platform/canvas.h"
 #include "platform/menus.h"
-#include "platform/qt/form_window.h"
-#include "platform/qt/qt_bridge.h"
+#include "qt/form_window.h"
+#include "qt/qt_bridge.h"
 
 namespace platform {
 

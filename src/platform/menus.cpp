@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "platform/application.h"
-#include "platform/qt/qt_bridge.h"
+#include "qt/qt_bridge.h"
 
 namespace platform {
 

@@ -13,7 +13,7 @@
 #include <QMenuBar>
 #include <QWidget>
 
-#include "platform/qt/qt_bridge.h"
+#include "qt/qt_bridge.h"
 #include "support/game_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "platform/qt/qt_bridge.h"
+#include "qt/qt_bridge.h"
 #include "platform/test_images.h"
 #include "scene/scene_constants.h"
 #include "support/game_fixture.h"

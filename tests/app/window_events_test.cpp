@@ -4,7 +4,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "platform/qt/qt_bridge.h"
+#include "qt/qt_bridge.h"
 #include "scene/scene_constants.h"
 #include "support/game_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "game/play_fixture.h"
-#include "platform/qt/qt_bridge.h"
+#include "qt/qt_bridge.h"
 #include "platform/random.h"
 
 using namespace platform;

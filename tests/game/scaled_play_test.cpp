@@ -8,8 +8,8 @@
 #include <QImage>
 
 #include "game/play_fixture.h"
-#include "platform/qt/client_area.h"
-#include "platform/qt/qt_bridge.h"
+#include "qt/client_area.h"
+#include "qt/qt_bridge.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "platform/qt/wayland_surface.h"
+#include "qt/wayland_surface.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -15,7 +15,7 @@
 #include "platform/bitmap.h"
 #include "platform/bitmap_header.h"
 #include "platform/exceptions.h"
-#include "platform/qt/qt_bridge.h"
+#include "qt/qt_bridge.h"
 #include "platform/test_images.h"
 #include "support/game_fixture.h"
 

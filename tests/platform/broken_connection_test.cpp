@@ -12,7 +12,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "platform/qt/broken_connection.h"
+#include "qt/broken_connection.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Whether the program has a display to open its window on, decided before
 // Qt starts: without one it prints one line naming both variables.
-#include "platform/qt/display.h"
+#include "qt/display.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>

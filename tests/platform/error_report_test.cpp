@@ -23,7 +23,7 @@
 #include "platform/application.h"
 #include "platform/exceptions.h"
 #include "platform/form.h"
-#include "platform/qt/report_text.h"
+#include "qt/report_text.h"
 #include "platform/sysutils.h"
 #include "platform/timer.h"
 

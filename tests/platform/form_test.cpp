@@ -13,8 +13,8 @@
 
 #include "platform/canvas.h"
 #include "platform/form.h"
-#include "platform/qt/form_window.h"
-#include "platform/qt/qt_bridge.h"
+#include "qt/form_window.h"
+#include "qt/qt_bridge.h"
 
 using platform::TColor;
 using platform::TRect;

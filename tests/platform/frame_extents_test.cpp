@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/qt/frame_extents.h"
+#include "qt/frame_extents.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/qt/huge_page_image.h"
+#include "qt/huge_page_image.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/forms.h"
-#include "platform/qt/qt_bridge.h"
+#include "qt/qt_bridge.h"
 
 using namespace platform;
 

@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "platform/qt/hand_over_pacer.h"
+#include "qt/hand_over_pacer.h"
 
 namespace {
 

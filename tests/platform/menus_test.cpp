@@ -16,7 +16,7 @@
 
 #include "platform/form.h"
 #include "platform/menus.h"
-#include "platform/qt/qt_bridge.h"
+#include "qt/qt_bridge.h"
 
 using Captions = std::vector<std::string>;
 

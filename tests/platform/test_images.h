@@ -11,7 +11,7 @@
 #include <QRegion>
 
 #include "platform/canvas.h"
-#include "platform/qt/qt_bridge.h"
+#include "qt/qt_bridge.h"
 #include "platform/types.h"
 
 /// A canvas on an image of its own, filled with one colour, that records

@@ -1,7 +1,7 @@
 // Whether Qt will choose its Wayland platform, decided before Qt starts, and
 // which Qt versions need the compositor asked at all.
-#include "platform/qt/wayland.h"
-#include "platform/qt/wayland_surface.h"
+#include "qt/wayland.h"
+#include "qt/wayland_surface.h"
 
 #include <cstdlib>
 #include <string>

@@ -14,7 +14,7 @@
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "../support/little_endian.h"
-#include "platform/qt/qt_bridge.h"
+#include "qt/qt_bridge.h"
 
 namespace {
 

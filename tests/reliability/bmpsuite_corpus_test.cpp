@@ -16,7 +16,7 @@
 #include "platform/bitmap_header.h"
 #include "platform/exceptions.h"
 #include "platform/keys.h"
-#include "platform/qt/qt_bridge.h"
+#include "qt/qt_bridge.h"
 #include "platform/timer.h"
 #include "support/game_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "platform/qt/broken_connection.h"
+#include "qt/broken_connection.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "platform/qt/character_limit.h"
+#include "qt/character_limit.h"
 
 #include <algorithm>
 

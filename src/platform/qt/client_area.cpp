@@ -1,4 +1,4 @@
-#include "platform/qt/client_area.h"
+#include "qt/client_area.h"
 
 #include <chrono>
 #include <cstdio>

@@ -23,10 +23,10 @@
 #include "platform/application.h"
 #include "platform/canvas.h"
 #include "platform/form.h"
-#include "platform/qt/hand_over_pacer.h"
-#include "platform/qt/huge_page_image.h"
-#include "platform/qt/key_mapping.h"
-#include "platform/qt/qt_bridge.h"
+#include "qt/hand_over_pacer.h"
+#include "qt/huge_page_image.h"
+#include "qt/key_mapping.h"
+#include "qt/qt_bridge.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/display.h"
+#include "qt/display.h"
 
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -19,7 +19,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "platform/qt/wayland.h"
+#include "qt/wayland.h"
 
 namespace platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <QMenuBar>
 #include <QStyleOptionMenuItem>
 
-#include "platform/qt/menu_bar_style.h"
+#include "qt/menu_bar_style.h"
 
 namespace platform {
 

@@ -20,9 +20,9 @@
 
 #include "platform/application.h"
 #include "platform/form.h"
-#include "platform/qt/client_area.h"
-#include "platform/qt/form_menu_bar.h"
-#include "platform/qt/frame_extents.h"
+#include "qt/client_area.h"
+#include "qt/form_menu_bar.h"
+#include "qt/frame_extents.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/frame_extents.h"
+#include "qt/frame_extents.h"
 
 #include <algorithm>
 #include <chrono>

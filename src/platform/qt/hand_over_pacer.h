@@ -16,7 +16,7 @@
 #include <QWindow>
 #include <QtMath>
 
-#include "platform/qt/wayland_surface.h"
+#include "qt/wayland_surface.h"
 
 namespace platform {
 

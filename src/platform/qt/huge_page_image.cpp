@@ -1,4 +1,4 @@
-#include "platform/qt/huge_page_image.h"
+#include "qt/huge_page_image.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/qt/key_mapping.h"
+#include "qt/key_mapping.h"
 
 #include <Qt>
 

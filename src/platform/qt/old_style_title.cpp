@@ -1,4 +1,4 @@
-#include "platform/qt/old_style_title.h"
+#include "qt/old_style_title.h"
 
 #include <algorithm>
 

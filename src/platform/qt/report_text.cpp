@@ -1,4 +1,4 @@
-#include "platform/qt/report_text.h"
+#include "qt/report_text.h"
 
 #include <algorithm>
 #include <vector>

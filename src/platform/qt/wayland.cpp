@@ -1,4 +1,4 @@
-#include "platform/qt/wayland.h"
+#include "qt/wayland.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,8 +15,8 @@
 
 #include <QtGlobal>
 
-#include "platform/qt/display.h"
-#include "platform/qt/wayland_client.h"
+#include "qt/display.h"
+#include "qt/wayland_client.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/qt/wayland_surface.h"
+#include "qt/wayland_surface.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,8 +19,8 @@
 #include <QMetaObject>
 #include <QWindow>
 
-#include "platform/qt/wayland.h"
-#include "platform/qt/wayland_client.h"
+#include "qt/wayland.h"
+#include "qt/wayland_client.h"
 #if TORPEDO_OWN_WAYLAND_SURFACE
 #include <qpa/qplatformnativeinterface.h>
 #endif
