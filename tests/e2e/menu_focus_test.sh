@@ -20,13 +20,15 @@ by=$CLIENT_H
 # The other window, away from the game's (at the screen's top left); a
 # click on its text does nothing but activate it.
 e2e_spawn other xmessage -geometry 300x150+10+10 -buttons '' "another window"
-e2e_wait_until 30 "the other window" eval 'other=$(e2e_find_window "^xmessage$"); [ -n "$other" ]'
+e2e_wait_window "^xmessage$" 30
+other=$WIN_ID
 
 # Fingerprints of the menu bar's rows and of the launcher's box, in the last
 # capture.
 menu_print() { e2e_rows 0 "$CLIENT_TOP" | md5sum; }
 launcher_print() { e2e_rows $((CLIENT_TOP + by - 100)) $((CLIENT_TOP + by)) | md5sum; }
 active() { [ "$(timeout 10 xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+inactive() { ! active "$1"; }
 e2e_focus "$win"
 e2e_wait_until 30 "the game's window to be active" active "$win"
 e2e_snap "$win"
@@ -35,11 +37,12 @@ upright=$(launcher_print)
 lit() { e2e_snap "$win"; [ "$(menu_print)" != "$plain_menu" ]; }
 unlit() { e2e_snap "$win"; [ "$(menu_print)" = "$plain_menu" ]; }
 launcher_is() { e2e_snap "$win"; [ "$(launcher_print)" = "$1" ]; }
+launcher_is_not() { ! launcher_is "$1"; }
 
 # Without the menu bar first: the barrel five steps to the left, and back.
 press5() { timeout 20 xdotool key --delay 40 "$1" "$1" "$1" "$1" "$1" || e2e_fail "could not type $1"; }
 press5 Left
-e2e_wait_until 60 "five presses of Left to turn the barrel" eval '! launcher_is "$upright"'
+e2e_wait_until 60 "five presses of Left to turn the barrel" launcher_is_not "$upright"
 sleep 1
 e2e_snap "$win"
 turned_left=$(launcher_print)
@@ -82,7 +85,7 @@ away_click() {
 }
 away_minimise() {
   timeout 10 xdotool windowminimize --sync "$win" || e2e_fail "could not minimise the window"
-  within 30 "the window to be minimised" eval '! active "$win"' &&
+  within 30 "the window to be minimised" inactive "$win" &&
     e2e_focus "$win"
 }
 away_alt_tab() {
