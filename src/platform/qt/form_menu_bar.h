@@ -42,9 +42,9 @@ protected:
   }
 
   // Qt ends the keyboard operation in two ways that leave the bar with the
-  // window's keyboard focus: every key would then go to a bar that no longer
-  // operates, Esc, F10 and Alt included. The focus goes back to the widget
-  // the window hands its own to (the client area).
+  // window's keyboard focus, and every key, arrows and F10 included, with a
+  // bar that no longer operates. The focus goes back to the widget the
+  // window hands its own to (the client area).
 
   // The window losing the activation: Qt gives the keys back only within
   // an active window.
