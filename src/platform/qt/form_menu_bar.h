@@ -2,8 +2,10 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QShowEvent>
 #include <QStyleOptionMenuItem>
 
 #include "qt/menu_bar_style.h"
@@ -37,6 +39,26 @@ protected:
   void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {
     QMenuBar::initStyleOption(option, action);
     if (hasFocus() && (option->state & QStyle::State_Selected)) option->state |= QStyle::State_Sunken;
+  }
+
+  // Qt ends the keyboard operation in two ways that leave the bar with the
+  // window's keyboard focus, and every key, arrows and F10 included, with a
+  // bar that no longer operates. The focus goes back to the widget the
+  // window hands its own to (the client area).
+
+  // The window losing the activation: Qt gives the keys back only within
+  // an active window.
+  void focusOutEvent(QFocusEvent* event) override {
+    QMenuBar::focusOutEvent(event);
+    if (!isActiveWindow() && window()->focusWidget() == this) window()->setFocus(Qt::ActiveWindowFocusReason);
+  }
+
+  // The window shown again (restored after minimising) before Qt saw it
+  // lose the activation: Qt lays the bar out anew, which drops the
+  // highlighted title but not the keyboard operation.
+  void showEvent(QShowEvent* event) override {
+    QMenuBar::showEvent(event);
+    if (hasFocus() && !activeAction()) window()->setFocus(Qt::OtherFocusReason);
   }
 
 private:
