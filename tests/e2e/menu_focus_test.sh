@@ -10,10 +10,7 @@
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
-e2e_start_display --wm
-e2e_start_game "$E2E_ASSETS"
-e2e_wait_window "$E2E_CAPTION_PART"
-win=$WIN_ID
+e2e_open_game
 e2e_wait_until 60 "the launcher" e2e_launcher_drawn "$win"
 by=$CLIENT_H
 
