@@ -279,6 +279,20 @@ e2e_start_game() {
   GAME_PID=$E2E_LAST_PID
 }
 
+# e2e_within <seconds> <description> <command...>: as e2e_wait_until, but
+# a timeout fails only the caller's row (status 1), for tables that go on
+# and name every failed row at the end.
+e2e_within() {
+  local seconds=$1 what=$2
+  local deadline=$((SECONDS + seconds))
+  shift 2
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || { e2e_log "row failed: timed out after ${seconds}s waiting for: $what"; return 1; }
+    sleep 0.1
+  done
+  e2e_log "ok: $what"
+}
+
 # e2e_open_game: the start most tests share: a private Xvfb with openbox,
 # the game started in the repository's pictures folder, and its main window
 # found; win is that window.

@@ -46,19 +46,6 @@ turned_left=$(launcher_print)
 press5 Right
 e2e_wait_until 60 "five presses of Right to stand the barrel upright" launcher_is "$upright"
 
-# within <seconds> <description> <command...>: as e2e_wait_until, but a
-# timeout fails only the row (status 1).
-within() {
-  local seconds=$1 what=$2
-  local deadline=$((SECONDS + seconds))
-  shift 2
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || { e2e_log "row failed: timed out after ${seconds}s waiting for: $what"; return 1; }
-    sleep 0.1
-  done
-  e2e_log "ok: $what"
-}
-
 # The ways the focus goes away and comes back. Qt takes a focus that comes
 # back within a moment as never gone (and the menu bar keeps the keys, with
 # its highlight); a player looks at the other window longer: while it is
@@ -66,14 +53,14 @@ within() {
 # highlight away.
 away_other() {
   e2e_focus "$other"
-  within 30 "the other window to be active" active "$other" &&
-    within 60 "the highlight to go with the focus" unlit &&
+  e2e_within 30 "the other window to be active" active "$other" &&
+    e2e_within 60 "the highlight to go with the focus" unlit &&
     e2e_focus "$win"
 }
 away_click() {
   timeout 10 xdotool mousemove --window "$other" 150 30 click 1 || e2e_fail "could not click the other window"
-  within 30 "the other window to be active after a click on it" active "$other" &&
-    within 60 "the highlight to go with the focus" unlit || return 1
+  e2e_within 30 "the other window to be active after a click on it" active "$other" &&
+    e2e_within 60 "the highlight to go with the focus" unlit || return 1
   # Back by a click on the game's title bar (a click on the sea would give
   # the keys back by itself).
   local x y w _
@@ -82,13 +69,13 @@ away_click() {
 }
 away_minimise() {
   timeout 10 xdotool windowminimize --sync "$win" || e2e_fail "could not minimise the window"
-  within 30 "the window to be minimised" inactive "$win" &&
+  e2e_within 30 "the window to be minimised" inactive "$win" &&
     e2e_focus "$win"
 }
 away_alt_tab() {
   timeout 10 xdotool key alt+Tab || e2e_fail "could not type Alt+Tab"
-  within 30 "Alt+Tab to activate the other window" active "$other" &&
-    within 60 "the highlight to go with the focus" unlit &&
+  e2e_within 30 "Alt+Tab to activate the other window" active "$other" &&
+    e2e_within 60 "the highlight to go with the focus" unlit &&
     timeout 10 xdotool key alt+Tab
 }
 
@@ -96,12 +83,12 @@ away_alt_tab() {
 # then the barrel turned by keys.
 row() {
   e2e_key "$win" "$1"
-  within 60 "a highlighted title on the menu bar after $1" lit &&
+  e2e_within 60 "a highlighted title on the menu bar after $1" lit &&
     "away_$2" &&
-    within 30 "the game's window to be active again" active "$win" &&
-    within 60 "no highlight on the menu bar" unlit &&
-    press5 Left && within 30 "five presses of Left to turn the barrel" launcher_is "$turned_left" &&
-    press5 Right && within 30 "five presses of Right to stand it upright" launcher_is "$upright"
+    e2e_within 30 "the game's window to be active again" active "$win" &&
+    e2e_within 60 "no highlight on the menu bar" unlit &&
+    press5 Left && e2e_within 30 "five presses of Left to turn the barrel" launcher_is "$turned_left" &&
+    press5 Right && e2e_within 30 "five presses of Right to stand it upright" launcher_is "$upright"
 }
 
 failed=()
@@ -114,7 +101,7 @@ for key in F10 alt; do
     # barrel is stood upright again for the next row.
     e2e_focus "$win"
     e2e_click "$win" 20 $((CLIENT_TOP + 20))
-    within 30 "the barrel to stand upright again" launcher_is "$upright" ||
+    e2e_within 30 "the barrel to stand upright again" launcher_is "$upright" ||
       { press5 Right; e2e_wait_until 30 "the barrel to stand upright again" launcher_is "$upright"; }
   done
 done

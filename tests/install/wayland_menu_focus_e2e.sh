@@ -147,17 +147,6 @@ turned_left=$(launcher_print)
 press5 Right
 e2e_wait_until 60 "five presses of Right to stand the barrel upright" launcher_is "$upright"
 
-within() {  # as e2e_wait_until, but a timeout fails only the row (status 1)
-  local seconds=$1 what=$2
-  local deadline=$((SECONDS + seconds))
-  shift 2
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || { e2e_log "row failed: timed out after ${seconds}s waiting for: $what"; return 1; }
-    sleep 0.1
-  done
-  e2e_log "ok: $what"
-}
-
 # The ways the keyboard leaves (away_*), while the keyboard that typed the
 # key may still be there, and comes back (back_*). Under sway the other
 # window stays from the first row on; under Weston, where a window's focus
@@ -167,18 +156,18 @@ away_keyboard() { :; }
 back_keyboard() { :; }
 away_other() {
   if [ -z "${other_started:-}" ]; then other; other_started=1; else sway_focus "$flower"; fi
-  within 30 "the other window to have sway's focus" focused "$flower"
+  e2e_within 30 "the other window to have sway's focus" focused "$flower"
 }
 back_other() { sway_focus "$game_id"; }
 away_scratchpad() {
   sway_focus "$game_id" "move scratchpad"
-  within 30 "the game's window to be put away" unfocused "$game_id"
+  e2e_within 30 "the game's window to be put away" unfocused "$game_id"
 }
 back_scratchpad() { sway_focus "$game_id" "scratchpad show"; }
 away_new_window() {
   other
   new_window=$E2E_LAST_PID
-  within 60 "the highlight to go with the focus" unlit
+  e2e_within 60 "the highlight to go with the focus" unlit
 }
 back_new_window() { kill "$new_window" && wait "$new_window" 2>/dev/null; true; }
 
@@ -188,16 +177,16 @@ row() {
   local gone=1
   TYPING=""
   type_and_stay "$1"
-  within 30 "a highlighted title on the menu bar after $1" lit && "away_$2" && gone=0
+  e2e_within 30 "a highlighted title on the menu bar after $1" lit && "away_$2" && gone=0
   [ -z "$TYPING" ] || wait "$TYPING"
   [ $gone -eq 0 ] && "back_$2" || return 1
   if [ "$compositor" = sway ]; then
-    within 30 "the game's window to have sway's focus again" focused "$game_id" || return 1
+    e2e_within 30 "the game's window to have sway's focus again" focused "$game_id" || return 1
   fi
-  within 30 "the sea on the screen" sea &&
-    within 60 "no highlight on the menu bar" unlit &&
-    press5 Left && within 30 "five presses of Left to turn the barrel" launcher_is "$turned_left" &&
-    press5 Right && within 30 "five presses of Right to stand it upright" launcher_is "$upright"
+  e2e_within 30 "the sea on the screen" sea &&
+    e2e_within 60 "no highlight on the menu bar" unlit &&
+    press5 Left && e2e_within 30 "five presses of Left to turn the barrel" launcher_is "$turned_left" &&
+    press5 Right && e2e_within 30 "five presses of Right to stand it upright" launcher_is "$upright"
 }
 
 case $compositor in
@@ -217,7 +206,7 @@ for key in "${keys[@]}"; do
     # is still on; the barrel is stood upright again for the next row.
     [ "$compositor" = weston ] || sway_focus "$game_id"
     type_keys Escape Escape
-    within 30 "the barrel to stand upright again" launcher_is "$upright" ||
+    e2e_within 30 "the barrel to stand upright again" launcher_is "$upright" ||
       { press5 Right; e2e_wait_until 30 "the barrel to stand upright again" launcher_is "$upright"; }
   done
 done
