@@ -82,7 +82,7 @@ away_alt_tab() {
 # row <key> <away>: the menu bar lit by the key, the focus away and back,
 # then the barrel turned by keys.
 row() {
-  e2e_key "$win" "$1"
+  if [ "$1" = F10 ]; then e2e_key "$win" "$f10"; else e2e_key "$win" "$1"; fi
   e2e_within 60 "a highlighted title on the menu bar after $1" lit &&
     "away_$2" &&
     e2e_within 30 "the game's window to be active again" active "$win" &&
@@ -91,6 +91,8 @@ row() {
     press5 Right && e2e_within 30 "five presses of Right to stand it upright" launcher_is "$upright"
 }
 
+# F10 by its keycode, so that it goes alone under any keymap (lib.sh).
+f10=$(e2e_keycode F10) || e2e_fail "no key gives F10 in the X server's keymap"
 failed=()
 for key in F10 alt; do
   for away in other click minimise alt_tab; do
@@ -108,7 +110,7 @@ done
 e2e_check "the keys came back in every row (failed: ${failed[*]:-none})" [ "${#failed[@]}" -eq 0 ]
 
 # The menu bar still takes the keys from the keyboard, and gives them back.
-e2e_key "$win" F10
+e2e_key "$win" "$f10"
 e2e_wait_until 60 "a highlighted title on the menu bar after F10" lit
 e2e_key "$win" Escape
 e2e_wait_until 60 "Esc to take the highlight away" unlit

@@ -95,7 +95,15 @@ case $compositor in
       timeout 20 import -window root -depth 8 "rgb:$SNAP_FILE" 2>/dev/null || return 1
       read -r SNAP_W SNAP_H < <(e2e_screen_size)
     }
-    type_keys() { timeout 20 xdotool key --delay 80 "$@" || e2e_fail "could not type $*"; }
+    # F10 by its keycode, so that it goes alone under any keymap (lib.sh).
+    type_keys() {
+      local args=() k
+      for k in "$@"; do
+        [ "$k" != F10 ] || k=$(e2e_keycode F10) || e2e_fail "no key gives F10 in the X server's keymap"
+        args+=("$k")
+      done
+      timeout 20 xdotool key --delay 80 "${args[@]}" || e2e_fail "could not type $*"
+    }
     type_and_stay() { type_keys "$1"; }  # (X's keyboard stays)
     ;;
 esac
