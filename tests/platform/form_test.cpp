@@ -130,7 +130,12 @@ TEST_F(FormSurface, GrowingKeepsThePixelsAndErasesTheNewAreaBeforeOnResize) {
 TEST_F(FormSurface, AreaLostByShrinkingComesBackErased) {
   ShowAndSettle();
   const int w = form.ClientWidth(), h = form.ClientHeight();
+  // The fill on the screen before the shrinking: a paint of it still owed
+  // when the size changes would come after the resize's own paint, as an
+  // exposure, and erase it.
+  const int shown = platform::RepaintCountersOf(form).paints;
   FillClient(kDrawn);
+  ASSERT_TRUE(WaitForShown(shown));
   form.SetClientSize(w - 50, h - 40);
   ASSERT_TRUE(WaitFor([&] { return form.ClientWidth() == w - 50 && form.ClientHeight() == h - 40; }));
   Flush();
