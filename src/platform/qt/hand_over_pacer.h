@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include <QElapsedTimer>
@@ -16,7 +17,7 @@
 #include <QWindow>
 #include <QtMath>
 
-#include "platform/qt/wayland_surface.h"
+#include "platform/qt/own_surface.h"
 
 namespace platform {
 
@@ -60,7 +61,7 @@ private:
 /// once; only what reaches the screen waits. On X11, where
 /// Qt's answer is a timer of its own and every paint goes to the server at
 /// once, nothing is held back. Where Qt would copy the whole window at
-/// every hand-over (WaylandSurface::Available), the drawing goes to the
+/// every hand-over (Qt before 6.8: OwnSurface), the drawing goes to the
 /// compositor on a surface of its own instead, at the pace of that
 /// surface's frame calls, and Qt's window is left to the menu bar and the
 /// frame.
@@ -79,7 +80,7 @@ public:
     QObject::connect(&stall_, &QTimer::timeout, this, [this] {
       if (!requested_) return;
       stalled_ = true;
-      if (own_.Active()) {
+      if (own_->Active()) {
         HandOver();
         return;
       }
@@ -92,8 +93,8 @@ public:
   /// the surface of our own as well, which is made at the first paint
   /// where it is to be used.
   void Painted(const QRegion& region) {
-    if (!Paced() || !WaylandSurface::Available()) return;
-    const bool was = own_.Active();
+    if (!Paced() || !own_->Used()) return;
+    const bool was = own_->Active();
     if (!ShowOwn(region) && was) Fallen();
   }
 
@@ -120,18 +121,18 @@ public:
   }
 
   /// What was drawn and not yet shown on the surface of our own.
-  QRegion Held() const { return own_.Active() ? held_ : QRegion(); }
+  QRegion Held() const { return own_->Active() ? held_ : QRegion(); }
 
   /// Takes a rectangle for the surface of our own; false where it is not up.
   bool HoldOwn(const QRect& r) {
-    if (!own_.Active()) return false;
+    if (!own_->Active()) return false;
     held_ |= r;
     if (stalled_) {
       HandOver();  // unpaced until the frame call comes
     } else if (!requested_ && !scheduled_) {
       requested_ = true;
       stall_.start();
-      if (own_.WhenReady([this] { Frame(); })) QTimer::singleShot(0, this, [this] { Frame(); });
+      if (own_->WhenReady([this] { Frame(); })) QTimer::singleShot(0, this, [this] { Frame(); });
     }
     return true;
   }
@@ -174,7 +175,7 @@ private:
     clock_.start();
     const QRegion held = std::exchange(held_, QRegion());
     if (held.isEmpty() || !widget_->isVisible()) return;
-    if (own_.Active()) {
+    if (own_->Active()) {
       if (!ShowOwn(held)) Fallen();
       return;
     }
@@ -188,7 +189,7 @@ private:
     // inside a frame Qt draws itself.
     const QMargins frame = window->frameMargins();
     const QPoint at = widget_->mapTo(widget_->window(), QPoint(0, 0)) + QPoint(frame.left(), frame.top());
-    return own_.Show(window, at, *image_, region);
+    return own_->Show(window, at, *image_, region);
   }
 
   // The surface of our own is gone: Qt's buffers show the client area
@@ -215,7 +216,7 @@ private:
   QWidget* widget_;
   const QImage* image_;
   std::function<void(const QRegion&)> throughQt_;
-  WaylandSurface own_;
+  const std::unique_ptr<OwnSurface> own_ = OwnSurface::Make();
   QPointer<QWindow> watched_;
   QRegion held_;
   bool requested_ = false;

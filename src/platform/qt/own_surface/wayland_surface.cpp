@@ -1,4 +1,4 @@
-#include "platform/qt/wayland_surface.h"
+#include "platform/qt/own_surface/wayland_surface.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,20 +19,9 @@
 #include <QMetaObject>
 #include <QWindow>
 
-#include "platform/qt/wayland.h"
-#include "platform/qt/wayland_client.h"
-#if TORPEDO_OWN_WAYLAND_SURFACE
 #include <qpa/qplatformnativeinterface.h>
-#endif
 
-namespace platform {
-
-// Qt 6.8 copies only what changed since a buffer was last shown.
-bool WaylandSurface::QtCopiesWholeWindow(const char* qtVersion) { return Qt6Before(qtVersion, 8); }
-
-}  // namespace platform
-
-#if TORPEDO_OWN_WAYLAND_SURFACE
+#include "platform/qt/wayland_client.h"
 
 namespace platform {
 namespace {
@@ -252,9 +241,13 @@ std::uintptr_t NextSerial() {
 
 bool WaylandSurface::Available() {
   static const bool available = QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
-                                QtCopiesWholeWindow(qVersion()) &&
-                                qEnvironmentVariableIntValue("TORPEDO_QT_BUFFERS") != 1 && LoadApi();
+                                qEnvironmentVariableIntValue("TORPEDO_BENCH_QT_BUFFERS") != 1 && LoadApi();
   return available;
+}
+
+std::unique_ptr<OwnSurface> OwnSurface::Make() {
+  if (!WaylandSurface::Available()) return std::make_unique<OwnSurface>();
+  return std::make_unique<WaylandSurface>();
 }
 
 WaylandSurface::WaylandSurface() = default;
@@ -264,7 +257,7 @@ WaylandSurface::~WaylandSurface() {
   wl_.reset();
 }
 
-bool WaylandSurface::Make(void* parent) {
+bool WaylandSurface::MakeSubsurface(void* parent) {
   const Api* api = LoadApi();
   QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
   if (!api || !native) return false;
@@ -404,7 +397,7 @@ bool WaylandSurface::Show(QWindow* window, const QPoint& at, const QImage& image
   }
   if (parent != parent_) {
     Drop();
-    if (!Make(parent)) {
+    if (!MakeSubsurface(parent)) {
       failed_ = true;  // this compositor or library will not have it: Qt's path from here on
       Drop();
       return false;
@@ -503,21 +496,3 @@ void WaylandSurface::Drop() {
 }
 
 }  // namespace platform
-
-#else  // a Qt that copies only what changed: Qt's own buffers are used
-
-namespace platform {
-
-struct WaylandSurface::Connection {};
-struct WaylandSurface::Buffer {};
-
-bool WaylandSurface::Available() { return false; }
-WaylandSurface::WaylandSurface() = default;
-WaylandSurface::~WaylandSurface() = default;
-bool WaylandSurface::Show(QWindow*, const QPoint&, const QImage&, const QRegion&) { return false; }
-bool WaylandSurface::WhenReady(std::function<void()>) { return true; }
-void WaylandSurface::Drop() {}
-
-}  // namespace platform
-
-#endif
