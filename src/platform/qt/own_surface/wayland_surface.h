@@ -65,6 +65,8 @@ private:
   bool MakeSubsurface(void* parent);
   void Resize(const QSize& size);
   Buffer* FreeBuffer();
+  void BringUpToDate(Buffer* target, const QImage& image, const QRegion& damaged);
+  void Commit(Buffer* target, const QRegion& damaged);
   void Released(std::uintptr_t serial);
   void FrameDone();
 
