@@ -52,7 +52,7 @@ namespace {
 /// The outer bounds: the frame's once shown, the placed ones before.
 QRect OuterOf(FormWindow* window) {
   if (window->isVisible()) return window->FrameBounds();
-  window->Settle();
+  window->PlaceAndMakeSurface();
   return window->PlacedBounds();
 }
 }  // namespace
@@ -125,11 +125,11 @@ void TForm::SetMenu(TMainMenu* menu) {
 TMainMenu* TForm::Menu() const { return d_->menu; }
 
 int TForm::ClientWidth() const {
-  d_->window->Settle();
+  d_->window->PlaceAndMakeSurface();
   return d_->window->Client()->SurfaceSize().width();
 }
 int TForm::ClientHeight() const {
-  d_->window->Settle();
+  d_->window->PlaceAndMakeSurface();
   return d_->window->Client()->SurfaceSize().height();
 }
 TRect TForm::ClientRect() const { return TRect{0, 0, ClientWidth(), ClientHeight()}; }
@@ -142,7 +142,7 @@ void TForm::SetClientSize(int width, int height) {
 }
 
 TCanvas* TForm::Canvas() const {
-  d_->window->Settle();
+  d_->window->PlaceAndMakeSurface();
   return &d_->window->Client()->Canvas();
 }
 
@@ -150,7 +150,10 @@ void TForm::Show() {
   FormWindow* window = d_->window;
   // Framed, placed and sized before it is first mapped.
   const bool shown = window->isVisible();
-  if (!shown) window->SettleForShowing();
+  if (!shown) {
+    window->WaitForFrame();
+    window->PlaceAndMakeSurface();
+  }
   window->show();
   if (shown) {
     window->raise();
@@ -175,6 +178,9 @@ void TForm::Hide() { d_->window->hide(); }
 bool TForm::Visible() const { return d_->window->isVisible(); }
 
 void TForm::DoCreate() {
+  // OnCreate draws before the window is shown: its surface is to be made
+  // inside the frame the window will get.
+  if (!d_->window->isVisible()) d_->window->WaitForFrame();
   if (OnCreate) OnCreate(this);
 }
 

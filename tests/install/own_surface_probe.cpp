@@ -8,6 +8,7 @@
 // what changed).
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QApplication>
@@ -16,11 +17,12 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "qt/wayland_surface.h"
+#include "qt/own_surface.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (!platform::WaylandSurface::Available()) {
+  const std::unique_ptr<platform::OwnSurface> surface = platform::OwnSurface::Make();
+  if (!surface->Used()) {
     std::puts("the client area's own surface is not used here");
     return 77;
   }
@@ -29,7 +31,6 @@ int main(int argc, char** argv) {
   window.setFixedSize(240, 160);
   QImage image(240, 160, QImage::Format_RGB32);
   image.fill(Qt::green);
-  platform::WaylandSurface surface;
   auto fill = [&](const QRect& r, Qt::GlobalColor colour) {
     QPainter(&image).fillRect(r, colour);
     return QRegion(r);
@@ -48,8 +49,8 @@ int main(int argc, char** argv) {
     if (next == steps.size()) return;
     // Each step waits for the compositor's call after the last, so that the
     // buffer shown last is still the compositor's when the next is chosen.
-    if (!surface.WhenReady([] {})) return;
-    if (!surface.Show(window.windowHandle(), QPoint(0, 0), image, steps[next]())) {
+    if (!surface->WhenReady([] {})) return;
+    if (!surface->Show(window.windowHandle(), QPoint(0, 0), image, steps[next]())) {
       std::puts("the surface could not show the image");
       std::fflush(stdout);
       QApplication::exit(1);

@@ -1,7 +1,6 @@
 // Whether Qt will choose its Wayland platform, decided before Qt starts, and
 // which Qt versions need the compositor asked at all.
 #include "qt/wayland.h"
-#include "qt/wayland_surface.h"
 
 #include <cstdlib>
 #include <string>
@@ -61,14 +60,6 @@ TEST(QtFramesLoadTheGpuStack, OnlyBeforeQt68) {
   EXPECT_FALSE(platform::QtFramesLoadTheGpuStack("7.0.0"));
   EXPECT_FALSE(platform::QtFramesLoadTheGpuStack("garbage"));
   EXPECT_FALSE(platform::QtFramesLoadTheGpuStack(nullptr));
-}
-
-// The client area gets a Wayland surface of its own on the same Qt
-// versions, which copy the whole window at every hand-over.
-TEST(QtCopiesWholeWindow, OnlyBeforeQt68) {
-  EXPECT_TRUE(platform::WaylandSurface::QtCopiesWholeWindow("6.4.2"));
-  EXPECT_FALSE(platform::WaylandSurface::QtCopiesWholeWindow("6.8.2"));
-  EXPECT_FALSE(platform::WaylandSurface::QtCopiesWholeWindow("5.15.8"));
 }
 
 }  // namespace

@@ -59,9 +59,8 @@ private:
 /// "more" button every menu bar makes (shown only when its titles do not
 /// fit) gets its icon when the button is first drawn, not as the bar is
 /// made. Reading it from its file makes Qt load every image format plugin
-/// it has, and the libraries under them, to tell the file's format: about
-/// 350 kB of memory and 2 million instructions before the first paint, for
-/// a picture that a menu of three titles never shows.
+/// it has, and the libraries under them, to tell the file's format, before
+/// the first paint, for a picture that a menu of three titles never shows.
 class ApplicationStyle final : public QProxyStyle {
 public:
   QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {

@@ -26,7 +26,7 @@ WaylandAnswer AskTheWaylandCompositor(int seconds);
 /// xdg-decoration: `globals` are those AskTheWaylandCompositor got from the
 /// compositor Qt will use, empty under X11), turns Qt's own frame off where
 /// Qt would load the GPU driver stack only to decide whether it could draw
-/// one (Qt before 6.8; measured on 6.4, and 6.8 no longer does): Qt never
+/// one (Qt before 6.8): Qt never
 /// shows that frame there anyway, and the program only ever draws into
 /// shared-memory buffers. Does nothing on later Qt, under a compositor that
 /// leaves frames to its clients (there Qt 6.4 draws the frame only with the

@@ -1,4 +1,4 @@
-#include "qt/wayland_surface.h"
+#include "qt/own_surface/wayland_surface.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,20 +19,9 @@
 #include <QMetaObject>
 #include <QWindow>
 
-#include "qt/wayland.h"
-#include "qt/wayland_client.h"
-#if TORPEDO_OWN_WAYLAND_SURFACE
 #include <qpa/qplatformnativeinterface.h>
-#endif
 
-namespace platform {
-
-// Qt 6.8 copies only what changed since a buffer was last shown.
-bool WaylandSurface::QtCopiesWholeWindow(const char* qtVersion) { return Qt6Before(qtVersion, 8); }
-
-}  // namespace platform
-
-#if TORPEDO_OWN_WAYLAND_SURFACE
+#include "qt/wayland_client.h"
 
 namespace platform {
 namespace {
@@ -162,6 +151,8 @@ struct WaylandSurface::Connection {
   };
   std::deque<Tag> tags;
 
+  static std::unique_ptr<Connection> Open(const Api* api, wl_display* display, WaylandSurface* owner);
+
   ~Connection() {
     Stop();
     for (wl_proxy* p : {compositor, shm})
@@ -252,9 +243,13 @@ std::uintptr_t NextSerial() {
 
 bool WaylandSurface::Available() {
   static const bool available = QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
-                                QtCopiesWholeWindow(qVersion()) &&
-                                qEnvironmentVariableIntValue("TORPEDO_QT_BUFFERS") != 1 && LoadApi();
+                                qEnvironmentVariableIntValue("TORPEDO_BENCH_QT_BUFFERS") != 1 && LoadApi();
   return available;
+}
+
+std::unique_ptr<OwnSurface> OwnSurface::Make() {
+  if (!WaylandSurface::Available()) return std::make_unique<OwnSurface>();
+  return std::make_unique<WaylandSurface>();
 }
 
 WaylandSurface::WaylandSurface() = default;
@@ -264,50 +259,57 @@ WaylandSurface::~WaylandSurface() {
   wl_.reset();
 }
 
-bool WaylandSurface::Make(void* parent) {
+/// Our part of Qt's connection: its own event queue and the globals bound
+/// on it; null where the compositor or the library will not have it.
+std::unique_ptr<WaylandSurface::Connection> WaylandSurface::Connection::Open(const Api* api, wl_display* display,
+                                                                        WaylandSurface* owner) {
+  auto wl = std::make_unique<Connection>();
+  wl->api = api;
+  wl->owner = owner;
+  wl->display = display;
+  wl->queue = api->createQueue(wl->display);
+  wl->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (!wl->queue || wl->wake < 0) return nullptr;
+  // The registry on our queue from the start, through a wrapper of the
+  // display, so that none of its events reaches Qt's.
+  void* wrapper = api->createWrapper(wl->display);
+  if (!wrapper) return nullptr;
+  api->setQueue(static_cast<wl_proxy*>(wrapper), wl->queue);
+  wl_proxy* registry = api->marshalConstructor(static_cast<wl_proxy*>(wrapper), kDisplayGetRegistry, api->registry, nullptr);
+  api->wrapperDestroy(wrapper);
+  if (!registry) return nullptr;
+  static const RegistryListener listener = {
+      [](void* data, wl_proxy* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
+        auto* wl = static_cast<Connection*>(data);
+        const Api* api = wl->api;
+        auto bind = [&](const wl_interface* iface, std::uint32_t v) {
+          return api->marshalConstructorVersioned(registry, kRegistryBind, iface, v, name,
+                                                  *reinterpret_cast<const char* const*>(iface), v, nullptr);
+        };
+        if (!wl->compositor && std::strcmp(interface, "wl_compositor") == 0) {
+          wl->compositorVersion = std::min<std::uint32_t>(version, 4);
+          wl->compositor = bind(api->compositor, wl->compositorVersion);
+        } else if (!wl->subcompositor && std::strcmp(interface, "wl_subcompositor") == 0) {
+          wl->subcompositor = bind(api->subcompositor, 1);
+        } else if (!wl->shm && std::strcmp(interface, "wl_shm") == 0) {
+          wl->shm = bind(api->shm, 1);
+        }
+      },
+      [](void*, wl_proxy*, std::uint32_t) {}};
+  api->addListener(registry, reinterpret_cast<Listener>(const_cast<RegistryListener*>(&listener)), wl.get());
+  const int trip = api->roundtripQueue(wl->display, wl->queue);
+  api->destroy(registry);
+  if (trip < 0 || !wl->compositor || !wl->subcompositor || !wl->shm) return nullptr;
+  return wl;
+}
+
+bool WaylandSurface::MakeSubsurface(void* parent) {
   const Api* api = LoadApi();
   QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
   if (!api || !native) return false;
   if (!wl_) {
-    auto wl = std::make_unique<Connection>();
-    wl->api = api;
-    wl->owner = this;
-    wl->display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
-    if (!wl->display) return false;
-    wl->queue = api->createQueue(wl->display);
-    wl->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (!wl->queue || wl->wake < 0) return false;
-    // The registry on our queue from the start, through a wrapper of the
-    // display, so that none of its events reaches Qt's.
-    void* wrapper = api->createWrapper(wl->display);
-    if (!wrapper) return false;
-    api->setQueue(static_cast<wl_proxy*>(wrapper), wl->queue);
-    wl_proxy* registry = api->marshalConstructor(static_cast<wl_proxy*>(wrapper), kDisplayGetRegistry, api->registry, nullptr);
-    api->wrapperDestroy(wrapper);
-    if (!registry) return false;
-    static const RegistryListener listener = {
-        [](void* data, wl_proxy* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
-          auto* wl = static_cast<Connection*>(data);
-          const Api* api = wl->api;
-          auto bind = [&](const wl_interface* iface, std::uint32_t v) {
-            return api->marshalConstructorVersioned(registry, kRegistryBind, iface, v, name,
-                                                    *reinterpret_cast<const char* const*>(iface), v, nullptr);
-          };
-          if (!wl->compositor && std::strcmp(interface, "wl_compositor") == 0) {
-            wl->compositorVersion = std::min<std::uint32_t>(version, 4);
-            wl->compositor = bind(api->compositor, wl->compositorVersion);
-          } else if (!wl->subcompositor && std::strcmp(interface, "wl_subcompositor") == 0) {
-            wl->subcompositor = bind(api->subcompositor, 1);
-          } else if (!wl->shm && std::strcmp(interface, "wl_shm") == 0) {
-            wl->shm = bind(api->shm, 1);
-          }
-        },
-        [](void*, wl_proxy*, std::uint32_t) {}};
-    api->addListener(registry, reinterpret_cast<Listener>(const_cast<RegistryListener*>(&listener)), wl.get());
-    const int trip = api->roundtripQueue(wl->display, wl->queue);
-    api->destroy(registry);
-    if (trip < 0 || !wl->compositor || !wl->subcompositor || !wl->shm) return false;
-    wl_ = std::move(wl);
+    auto* display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
+    if (!display || !(wl_ = Connection::Open(api, display, this))) return false;
   }
   const Api* a = wl_->api;
   auto* surface = a->marshalConstructor(wl_->compositor, kCompositorCreateSurface, a->surface, nullptr);
@@ -404,7 +406,7 @@ bool WaylandSurface::Show(QWindow* window, const QPoint& at, const QImage& image
   }
   if (parent != parent_) {
     Drop();
-    if (!Make(parent)) {
+    if (!MakeSubsurface(parent)) {
       failed_ = true;  // this compositor or library will not have it: Qt's path from here on
       Drop();
       return false;
@@ -429,8 +431,14 @@ bool WaylandSurface::Show(QWindow* window, const QPoint& at, const QImage& image
   Buffer* target = FreeBuffer();
   if (!target) return true;  // every buffer is with the compositor: shown as one comes back
   const QRegion damaged = std::exchange(pending_, QRegion());
-  // The buffer is brought up to date where it is behind: what changed
-  // since it was last shown, and the new damage.
+  BringUpToDate(target, image, damaged);
+  Commit(target, damaged);
+  return true;
+}
+
+// The buffer is brought up to date where it is behind: what changed since
+// it was last shown, and the new damage; the others fall behind by that.
+void WaylandSurface::BringUpToDate(Buffer* target, const QImage& image, const QRegion& damaged) {
   const QRegion copy = (target->stale | damaged) & image.rect();
   const uchar* from = image.constBits();
   const qsizetype fromStride = image.bytesPerLine();
@@ -443,6 +451,12 @@ bool WaylandSurface::Show(QWindow* window, const QPoint& at, const QImage& image
   target->stale = QRegion();
   for (auto& b : buffers_)
     if (b && b.get() != target) b->stale |= damaged;
+}
+
+// The buffer goes to the compositor, damaged there, with a frame call
+// asked for where none is on its way.
+void WaylandSurface::Commit(Buffer* target, const QRegion& damaged) {
+  const Api* a = wl_->api;
   auto* surface = static_cast<wl_proxy*>(surface_);
   a->marshal(surface, kSurfaceAttach, target->buffer, 0, 0);
   for (const QRect& r : damaged) a->marshal(surface, kSurfaceDamage, r.x(), r.y(), r.width(), r.height());
@@ -462,7 +476,6 @@ bool WaylandSurface::Show(QWindow* window, const QPoint& at, const QImage& image
   a->marshal(surface, kSurfaceCommit);
   a->flush(wl_->display);
   target->busy = true;
-  return true;
 }
 
 void WaylandSurface::Released(std::uintptr_t serial) {
@@ -503,21 +516,3 @@ void WaylandSurface::Drop() {
 }
 
 }  // namespace platform
-
-#else  // a Qt that copies only what changed: Qt's own buffers are used
-
-namespace platform {
-
-struct WaylandSurface::Connection {};
-struct WaylandSurface::Buffer {};
-
-bool WaylandSurface::Available() { return false; }
-WaylandSurface::WaylandSurface() = default;
-WaylandSurface::~WaylandSurface() = default;
-bool WaylandSurface::Show(QWindow*, const QPoint&, const QImage&, const QRegion&) { return false; }
-bool WaylandSurface::WhenReady(std::function<void()>) { return true; }
-void WaylandSurface::Drop() {}
-
-}  // namespace platform
-
-#endif

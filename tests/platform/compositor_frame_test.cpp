@@ -16,7 +16,7 @@ struct KeptCase {
   int halfMs;
 };
 
-TEST(KeptFrame, HalfOfTheFrameTheCompositorKeeps) {
+TEST(CompositorFrame, HalfOfTheFrameTheCompositorKeeps) {
   constexpr int kScreenMs = 17;  // a 60 Hz screen
   const qint64 nested = 19300 * 1000;
   const KeptCase cases[] = {
@@ -35,16 +35,16 @@ TEST(KeptFrame, HalfOfTheFrameTheCompositorKeeps) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    platform::KeptFrame kept;
-    for (const qint64 spacing : c.spacings) kept.Spaced(spacing, kScreenMs);
+    platform::CompositorFrame kept;
+    for (const qint64 spacing : c.spacings) kept.AddSpacing(spacing, kScreenMs);
     EXPECT_EQ(kept.HalfMs(kScreenMs), c.halfMs);
   }
 }
 
-TEST(KeptFrame, AFasterScreen) {
-  platform::KeptFrame kept;
+TEST(CompositorFrame, AFasterScreen) {
+  platform::CompositorFrame kept;
   EXPECT_EQ(kept.HalfMs(7), 3);  // 144 Hz, nothing learnt
-  for (int i = 0; i < 20; ++i) kept.Spaced(6944 * 1000, 7);
+  for (int i = 0; i < 20; ++i) kept.AddSpacing(6944 * 1000, 7);
   EXPECT_EQ(kept.HalfMs(7), 3);
 }
 
