@@ -32,6 +32,13 @@ void Beep(const char* label) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);  // the fallback beep is the window system's
+  // BENCH_BEEP_PREPARED=1: the output opened first, as the player's first
+  // key or click does, a round's length before the first hit.
+  if (qEnvironmentVariableIntValue("BENCH_BEEP_PREPARED") == 1) {
+    platform::PrepareBeep();
+    platform::WaitForBeepsForTesting(std::chrono::seconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
   Beep("first");
   // Apart, as two hits are: the second is not taken up with the first.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

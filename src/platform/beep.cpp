@@ -100,10 +100,10 @@ constexpr Clock::duration kInTime = std::chrono::milliseconds(200);
 /// plays: the sound server is another process, which may take any time to
 /// answer or never answer at all, and the thread that draws and takes keys
 /// must not wait for it. A beep waits for the worker in a slot of one (a
-/// newer beep takes the place of one not yet taken up). The worker is
-/// started at the first beep and never joined: the program ends without
-/// waiting for it, wherever it is, so it and what it uses are never
-/// destroyed.
+/// newer beep takes the place of one not yet taken up); the output may be
+/// opened ahead of the first beep (Prepare). The worker is started at the
+/// first of either and never joined: the program ends without waiting for
+/// it, wherever it is, so it and what it uses are never destroyed.
 class SoundWorker {
  public:
   static SoundWorker& Instance() {
@@ -119,9 +119,17 @@ class SoundWorker {
     changed_.notify_all();
   }
 
+  void Prepare() {
+    {
+      std::lock_guard lock(mutex_);
+      prepare_ = true;
+    }
+    changed_.notify_all();
+  }
+
   bool WaitUntilIdle(std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit, [this] { return !pending_ && !busy_; });
+    return changed_.wait_for(lock, limit, [this] { return !pending_ && !prepare_ && !busy_; });
   }
 
  private:
@@ -129,15 +137,19 @@ class SoundWorker {
 
   [[noreturn]] void Run() {
     for (;;) {
-      Clock::time_point asked;
+      std::optional<Clock::time_point> asked;
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return pending_.has_value(); });
-        asked = *pending_;
+        changed_.wait(lock, [this] { return pending_ || prepare_; });
+        asked = pending_;
         pending_.reset();
+        prepare_ = false;
         busy_ = true;
       }
-      Sound(asked);
+      if (asked)
+        Sound(*asked);
+      else
+        Output();
       {
         std::lock_guard lock(mutex_);
         busy_ = false;
@@ -146,11 +158,20 @@ class SoundWorker {
     }
   }
 
+  struct Opened {
+    const SoundLibrary* ca;
+    ca_context* context;
+  };
+  /// The sound library and its output, loaded and opened the first time.
+  static Opened Output() {
+    static const SoundLibrary* const ca = LoadSoundLibrary();
+    return {ca, ca ? SoundContext(*ca) : nullptr};
+  }
+
   /// The bell, or the window system's bell (on the application's thread)
   /// where there is no sound output; nothing where either would be late.
   static void Sound(Clock::time_point asked) {
-    static const SoundLibrary* const ca = LoadSoundLibrary();
-    ca_context* c = ca ? SoundContext(*ca) : nullptr;
+    const auto [ca, c] = Output();
     if (Clock::now() - asked > kInTime) return;
     // Playing returns once the sound has started.
     if (c && ca->play(c, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION, "Hit", nullptr) == CA_SUCCESS)
@@ -162,6 +183,7 @@ class SoundWorker {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::optional<Clock::time_point> pending_;
+  bool prepare_ = false;
   bool busy_ = false;
 };
 
@@ -173,6 +195,11 @@ void MessageBeep(unsigned type) {
     return;
   }
   SoundWorker::Instance().Post();
+}
+
+void PrepareBeep() {
+  static std::once_flag once;
+  if (!BeepHook()) std::call_once(once, [] { SoundWorker::Instance().Prepare(); });
 }
 
 void SetBeepHookForTesting(std::function<void(unsigned type)> hook) { BeepHook() = std::move(hook); }

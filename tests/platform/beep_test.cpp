@@ -109,8 +109,10 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kNoWait = std::chrono::milliseconds(500);
 
 /// The steps TORPEDO_BEEP_STEPS names, in a fresh process started by the
-/// tests below: "beep" (returns within kNoWait), "sounded" (the beeps so
-/// far were played or dropped within ten seconds), "stop" (the process
+/// tests below: "beep" (returns within kNoWait), "prepare" (the output
+/// opened ahead of a beep: returns within kNoWait), "sounded" (the beeps so
+/// far were played or dropped, and the output opened, within ten seconds),
+/// "loaded" (the sound library is in the process), "stop" (the process
 /// TORPEDO_BEEP_STOP_PID stops, as a hung server would).
 TEST(BeepChild, DISABLED_Steps) {
   std::istringstream steps(std::getenv("TORPEDO_BEEP_STEPS") ? std::getenv("TORPEDO_BEEP_STEPS") : "");
@@ -119,6 +121,12 @@ TEST(BeepChild, DISABLED_Steps) {
       const auto start = Clock::now();
       platform::MessageBeep(0);
       EXPECT_LT(Clock::now() - start, kNoWait) << "the beep waited for the sound server";
+    } else if (step == "prepare") {
+      const auto start = Clock::now();
+      platform::PrepareBeep();
+      EXPECT_LT(Clock::now() - start, kNoWait) << "opening the output waited for the sound server";
+    } else if (step == "loaded") {
+      EXPECT_TRUE(SoundLibraryMapped()) << "the sound library was not loaded";
     } else if (step == "sounded") {
       EXPECT_TRUE(platform::WaitForBeepsForTesting(std::chrono::seconds(10))) << "the sound worker is stuck";
     } else if (step == "stop") {
@@ -255,11 +263,19 @@ TEST(BeepOverASoundServer, NeverWaitsForIt) {
   // Connecting hangs: every beep returns at once, and the process ends
   // while the sound worker still waits for the server.
   ExpectStepsPass("beep beep beep", "unix:" + silent.socket.string(), scratch.dir);
+  // So does opening the output ahead of the first beep.
+  ExpectStepsPass("prepare beep beep", "unix:" + silent.socket.string(), scratch.dir);
 
   if (!std::filesystem::exists("/usr/bin/pulseaudio"))
     GTEST_SKIP() << "no /usr/bin/pulseaudio (scripts/install-deps leaves it out beside PipeWire)";
   SoundServer server(scratch.dir / "server");
   ASSERT_TRUE(server.Answers()) << "pulseaudio did not start; its log:\n" << Contents(server.log);
+  // Opened ahead of the first beep, the output connects and plays nothing.
+  ExpectStepsPass("prepare sounded loaded", "unix:" + server.socket.string(), scratch.dir);
+  EXPECT_NE(Contents(server.log).find("Connection"), std::string::npos)
+      << "nothing connected to the server; its log:\n" << Contents(server.log);
+  EXPECT_EQ(Contents(server.log).find("Created input"), std::string::npos)
+      << "opening the output played a sound; its log:\n" << Contents(server.log);
   // A working server plays the bell.
   ExpectStepsPass("beep sounded beep sounded", "unix:" + server.socket.string(), scratch.dir);
   EXPECT_NE(Contents(server.log).find("Created input"), std::string::npos)

@@ -1,5 +1,7 @@
 #include "qt/client_area.h"
 
+#include "platform/beep.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -138,6 +140,7 @@ void ClientArea::resizeEvent(QResizeEvent* event) {
 
 void ClientArea::keyPressEvent(QKeyEvent* event) {
   event->accept();
+  PrepareBeep();
   if (event->key() == Qt::Key_F10 && !(event->modifiers() & ~Qt::KeypadModifier) && menuKey_ && menuKey_()) return;
   std::uint16_t key = VirtualKeyFromQt(event->key(), event->modifiers() & Qt::KeypadModifier);
   const TShiftState shift{bool(event->modifiers() & Qt::ShiftModifier), bool(event->modifiers() & Qt::ControlModifier),
@@ -146,6 +149,7 @@ void ClientArea::keyPressEvent(QKeyEvent* event) {
 }
 
 void ClientArea::mousePressEvent(QMouseEvent* event) {
+  PrepareBeep();
   if (event->button() == Qt::LeftButton) leftPressed_ = true;
 }
 

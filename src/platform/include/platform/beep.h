@@ -14,6 +14,13 @@ namespace platform {
 /// to go with what the caller draws at the same moment is dropped.
 void MessageBeep(unsigned type);
 
+/// Opens the sound output ahead of the first beep, on the sound thread, and
+/// returns at once; only the first call does anything. Called at the
+/// player's first key or click, the earliest a hit can follow, so that the
+/// first hit's bell does not wait for the library and the connection, while
+/// a program nobody plays with never loads them.
+void PrepareBeep();
+
 /// For tests: every beep calls `hook` instead of making a sound; an empty
 /// hook restores the sound.
 void SetBeepHookForTesting(std::function<void(unsigned type)> hook);
