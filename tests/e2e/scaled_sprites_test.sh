@@ -110,9 +110,10 @@ for _ in $(seq 1 150); do
   looks[$look]=1
   read -r compared bad < <(runs_check "$l" "$t" "$r" "$b")
   e2e_log "ship at $l,$t to $r,$b ($((r - l)) x $((b - t))): look $look, $compared lines compared, $bad faults"
-  e2e_check "the runs of the ship at $l keep to the rule" [ "$bad" -eq 0 ] && [ "$compared" -gt 20 ]
-  e2e_check "nothing but the ship in its band (no trail): $((r - l)) x $((b - t))" \
-    [ $((r - l)) -le $(awk -v s="$scale" 'BEGIN { printf "%d", 78 * s + 1 }') ]
+  e2e_check "the runs of the ship at $l keep to the rule ($compared lines compared)" \
+    [ "$bad" -eq 0 ] && e2e_check "more than 20 of the ship's lines compared" [ "$compared" -gt 20 ]
+  widest=$(awk -v s="$scale" 'BEGIN { printf "%d", 78 * s + 1 }')
+  e2e_check "nothing but the ship in its band (no trail): $((r - l)) x $((b - t))" [ $((r - l)) -le "$widest" ]
   seen=$((seen + 1))
   [ "$seen" -ge 3 ] && break
   sleep 0.3
