@@ -11,7 +11,7 @@
 // moment the program's picture is on the screen, whatever the program does.
 // --stamp: for window systems this tool cannot read (Wayland), the time is
 // the one the program reports itself at the end of its first paint
-// (TORPEDO_REPORT_FIRST_PAINT=1, a line on its standard error).
+// (TORPEDO_BENCH_REPORT_FIRST_PAINT=1, a line on its standard error).
 //
 // Prints one line, "<start-up ms> <peak kB> <steady kB> <CPU ms>": the time
 // from just before the program's exec to its first picture; HOLD ms (1000)
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
   if (child == 0) {
     if (pinned && sched_setaffinity(0, sizeof cpus, &cpus) != 0) _exit(126);
     if (stamp) {
-      setenv("TORPEDO_REPORT_FIRST_PAINT", "1", 1);
+      setenv("TORPEDO_BENCH_REPORT_FIRST_PAINT", "1", 1);
       dup2(report[1], STDERR_FILENO);
     }
     execvp(program[0], program);

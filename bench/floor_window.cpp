@@ -1,5 +1,5 @@
 // The floors the game is measured against: Qt 6 programs that do the least
-// the game's window has to do. With TORPEDO_REPORT_FIRST_PAINT=1 they write
+// the game's window has to do. With TORPEDO_BENCH_REPORT_FIRST_PAINT=1 they write
 // the same monotonic timestamp as the game at the end of their first paint.
 //
 //   floor_window                     one dark-blue window of the game's size
@@ -63,7 +63,7 @@ protected:
     if (shipTimer_.isActive()) painter.fillRect(ship_.intersected(event->rect()), QColor(0x99, 0x99, 0x99));
     if (torpedoTimer_.isActive()) painter.fillRect(torpedo_.intersected(event->rect()), QColor(0xff, 0xcc, 0x00));
     painter.end();
-    if (reported_ || qEnvironmentVariableIntValue("TORPEDO_REPORT_FIRST_PAINT") != 1) return;
+    if (reported_ || qEnvironmentVariableIntValue("TORPEDO_BENCH_REPORT_FIRST_PAINT") != 1) return;
     reported_ = true;
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     std::fprintf(stderr, "first-paint-monotonic-ns %lld\n",

@@ -46,7 +46,7 @@ run() {
   : >"$err"  # polled below before the program may have written to it
   make_source "$source" "$dir"
   start=$(now_us)
-  (cd "$dir" && TORPEDO_REPORT_FIRST_PAINT=1 exec /usr/bin/time -v -o "$times" "$STAMP" "$GAME") 2>"$err" &
+  (cd "$dir" && TORPEDO_BENCH_REPORT_FIRST_PAINT=1 exec /usr/bin/time -v -o "$times" "$STAMP" "$GAME") 2>"$err" &
   timer=$!
   BENCH_PIDS+=("$timer")
   local deadline=$((SECONDS + TIMEOUT))

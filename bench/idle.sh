@@ -25,7 +25,7 @@ ON=()
 
 measure() {  # measure <label> [--round]
   local err=$BENCH_TMP/idle.$RANDOM pid
-  (cd "$BENCH_ASSETS" && TORPEDO_REPORT_FIRST_PAINT=1 exec env "${ON[@]}" "$GAME") 2>"$err" &
+  (cd "$BENCH_ASSETS" && TORPEDO_BENCH_REPORT_FIRST_PAINT=1 exec env "${ON[@]}" "$GAME") 2>"$err" &
   pid=$!
   BENCH_PIDS+=("$pid")
   if ! bench_wait_for "grep -q first-paint-monotonic-ns '$err'" 5; then

@@ -36,7 +36,7 @@ else
 fi
 RUNS=${BENCH_PLAY_RUNS:-5}
 PLAY=${BENCH_PLAY_SECONDS:-10}
-# Every run draws the same ships (TORPEDO_RANDOM_SEED), so that the ship's
+# Every run draws the same ships (TORPEDO_BENCH_RANDOM_SEED), so that the ship's
 # period, 15 to 44 ms at random, is the same in every round and under
 # every window system, and the ratios compare like with like.
 SEED=${BENCH_SEED:-1}
@@ -98,13 +98,13 @@ start() {  # start <name>: the game, its pid in PID once it has painted
   : >"$err"
   case $1 in
     x11) (cd "$BENCH_ASSETS" && exec env -u WAYLAND_DISPLAY DISPLAY="$X11_DISPLAY" QT_QPA_PLATFORM=xcb \
-      TORPEDO_REPORT_FIRST_PAINT=1 TORPEDO_RANDOM_SEED="$SEED" taskset -c "$BENCH_PAIR" "${PROGRAM[@]}") >/dev/null 2>"$err" & ;;
+      TORPEDO_BENCH_REPORT_FIRST_PAINT=1 TORPEDO_BENCH_RANDOM_SEED="$SEED" taskset -c "$BENCH_PAIR" "${PROGRAM[@]}") >/dev/null 2>"$err" & ;;
     sway) (cd "$BENCH_ASSETS" && exec env -u DISPLAY WAYLAND_DISPLAY="$SWAY_DISPLAY" QT_QPA_PLATFORM=wayland \
-      TORPEDO_REPORT_FIRST_PAINT=1 TORPEDO_RANDOM_SEED="$SEED" taskset -c "$BENCH_PAIR" "${PROGRAM[@]}") >/dev/null 2>"$err" & ;;
+      TORPEDO_BENCH_REPORT_FIRST_PAINT=1 TORPEDO_BENCH_RANDOM_SEED="$SEED" taskset -c "$BENCH_PAIR" "${PROGRAM[@]}") >/dev/null 2>"$err" & ;;
     weston) (cd "$BENCH_ASSETS" && exec env -u DISPLAY WAYLAND_DISPLAY="$WESTON_DISPLAY" QT_QPA_PLATFORM=wayland \
-      TORPEDO_REPORT_FIRST_PAINT=1 TORPEDO_RANDOM_SEED="$SEED" taskset -c "$BENCH_PAIR" "${PROGRAM[@]}") >/dev/null 2>"$err" & ;;
+      TORPEDO_BENCH_REPORT_FIRST_PAINT=1 TORPEDO_BENCH_RANDOM_SEED="$SEED" taskset -c "$BENCH_PAIR" "${PROGRAM[@]}") >/dev/null 2>"$err" & ;;
     mutter) (cd "$BENCH_ASSETS" && exec env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY="$MUTTER_DISPLAY" QT_QPA_PLATFORM=wayland \
-      TORPEDO_REPORT_FIRST_PAINT=1 TORPEDO_RANDOM_SEED="$SEED" taskset -c "$BENCH_PAIR" "${PROGRAM[@]}") >/dev/null 2>"$err" & ;;
+      TORPEDO_BENCH_REPORT_FIRST_PAINT=1 TORPEDO_BENCH_RANDOM_SEED="$SEED" taskset -c "$BENCH_PAIR" "${PROGRAM[@]}") >/dev/null 2>"$err" & ;;
   esac
   PID=$!
   BENCH_PIDS+=("$PID")

@@ -75,7 +75,7 @@ ratio() { paste <(column "$1" "$3") <(column "$2" "$3") | awk '{ printf "%.4f\n"
 gpu() {
   local pid found err=$BENCH_TMP/gpu.$1
   # shellcheck disable=SC2046
-  (cd "$BENCH_ASSETS" && exec env $(environment "$1") TORPEDO_REPORT_FIRST_PAINT=1 "$GAME") >/dev/null 2>"$err" &
+  (cd "$BENCH_ASSETS" && exec env $(environment "$1") TORPEDO_BENCH_REPORT_FIRST_PAINT=1 "$GAME") >/dev/null 2>"$err" &
   pid=$!
   BENCH_PIDS+=("$pid")
   if bench_wait_for "grep -q first-paint-monotonic-ns '$err'" 10; then

@@ -105,10 +105,10 @@ void TApplication::Initialize() {
   // Closing the last window must not end the loop by itself: the main form
   // ends it explicitly, so that the forms are destroyed in order.
   QApplication::setQuitOnLastWindowClosed(false);
-  // TORPEDO_RANDOM_SEED=<number> makes every run draw the same ships, so
+  // TORPEDO_BENCH_RANDOM_SEED=<number> makes every run draw the same ships, so
   // that one build can be measured against another on the same rounds.
   bool isNumber = false;
-  const qulonglong seed = qEnvironmentVariable("TORPEDO_RANDOM_SEED").toULongLong(&isNumber);
+  const qulonglong seed = qEnvironmentVariable("TORPEDO_BENCH_RANDOM_SEED").toULongLong(&isNumber);
   if (isNumber) SetRandomSeedForTesting(seed);
 }
 

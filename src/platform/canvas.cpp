@@ -203,7 +203,7 @@ void TCanvas::Draw(int x, int y, const TBitmap* bitmap) {
   const QImage& image = ScaledImageOf(*bitmap, d_->scale);
   const QRect device = d_->Device(target);
   const QPoint at = device.topLeft();
-  if (copyMode_ == cmSrcCopy && d_->Direct() && image.format() == QImage::Format_RGB32) {
+  if (d_->Direct() && image.format() == QImage::Format_RGB32) {
     CopyDirect(*d_->image, at.x(), at.y(), image, device.size());
     d_->Touched(target);
     return;
@@ -211,19 +211,8 @@ void TCanvas::Draw(int x, int y, const TBitmap* bitmap) {
   QPainter painter;
   if (!d_->Begin(painter, true)) return;
   const QRect drawn(at, device.size().boundedTo(image.size()));
-  switch (copyMode_) {
-    case cmBlackness: painter.fillRect(drawn, Qt::black); break;
-    case cmWhiteness: painter.fillRect(drawn, Qt::white); break;
-    default: {
-      QPainter::CompositionMode mode = QPainter::CompositionMode_Source;
-      if (copyMode_ == cmSrcPaint) mode = QPainter::RasterOp_SourceOrDestination;
-      if (copyMode_ == cmSrcAnd) mode = QPainter::RasterOp_SourceAndDestination;
-      if (copyMode_ == cmSrcInvert) mode = QPainter::RasterOp_SourceXorDestination;
-      if (copyMode_ == cmNotSrcCopy) mode = QPainter::RasterOp_NotSource;
-      painter.setCompositionMode(mode);
-      painter.drawImage(at, image, QRect(QPoint(0, 0), drawn.size()));
-    }
-  }
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(at, image, QRect(QPoint(0, 0), drawn.size()));
   painter.end();
   d_->Touched(target);
 }

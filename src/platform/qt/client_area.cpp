@@ -31,11 +31,11 @@ std::vector<std::function<void()>>& AfterFirstPaintQueue() {
   return queue;
 }
 
-/// With TORPEDO_REPORT_FIRST_PAINT=1 the end of the first paint of any
+/// With TORPEDO_BENCH_REPORT_FIRST_PAINT=1 the end of the first paint of any
 /// client area is written to standard error as a monotonic timestamp, so
 /// that start-up can be timed from outside.
 void ReportFirstPaint() {
-  static const bool wanted = qEnvironmentVariableIntValue("TORPEDO_REPORT_FIRST_PAINT") == 1;
+  static const bool wanted = qEnvironmentVariableIntValue("TORPEDO_BENCH_REPORT_FIRST_PAINT") == 1;
   static bool reported = false;
   if (!wanted || reported) return;
   reported = true;

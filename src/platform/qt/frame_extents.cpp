@@ -76,10 +76,10 @@ Reply<xcb_get_property_reply_t> Property(xcb_connection_t* c, xcb_window_t windo
 /// Whether a running window manager says it announces the frame of a
 /// window before mapping it: _NET_REQUEST_FRAME_EXTENTS among the hints it
 /// supports (_NET_SUPPORTED on the root window).
-/// TORPEDO_UNANNOUNCED_FRAME=1 makes every manager one that does not, so
+/// TORPEDO_TEST_UNANNOUNCED_FRAME=1 makes every manager one that does not, so
 /// that the correction after framing can be tried.
 bool FrameIsAnnounced(xcb_connection_t* c) {
-  if (qEnvironmentVariableIntValue("TORPEDO_UNANNOUNCED_FRAME") == 1) return false;
+  if (qEnvironmentVariableIntValue("TORPEDO_TEST_UNANNOUNCED_FRAME") == 1) return false;
   const Atoms& atoms = AtomsOf(c);
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   if (!screen || atoms.request == XCB_ATOM_NONE || atoms.extents == XCB_ATOM_NONE) return false;

@@ -40,15 +40,10 @@ private:
   TBrushStyle style_ = TBrushStyle::bsSolid;
 };
 
-/// Raster operations for drawing a bitmap (the classic ternary codes).
+/// The raster operation for drawing a bitmap (its classic ternary code).
+/// The one the canvas has is the plain source copy, which the game sets.
 using TCopyMode = std::int32_t;
 constexpr TCopyMode cmSrcCopy = 0x00CC0020;
-constexpr TCopyMode cmSrcPaint = 0x00EE0086;
-constexpr TCopyMode cmSrcAnd = 0x008800C6;
-constexpr TCopyMode cmSrcInvert = 0x00660046;
-constexpr TCopyMode cmNotSrcCopy = 0x00330008;
-constexpr TCopyMode cmBlackness = 0x00000042;
-constexpr TCopyMode cmWhiteness = 0x00FF0062;
 
 /// Draws at once onto the pixels it belongs to, from any handler; every
 /// operation asks for the rectangle it touched to be shown on screen.
@@ -58,7 +53,8 @@ constexpr TCopyMode cmWhiteness = 0x00FF0062;
 ///   pen it stays inside; a wider pen is centred on that outline);
 /// - LineTo excludes its end point (a wide pen has round ends, which
 ///   cover it);
-/// - Draw copies a bitmap 1:1 by its top-left corner with CopyMode.
+/// - Draw copies a bitmap 1:1 by its top-left corner, opaquely: every pixel
+///   replaces the one beneath (cmSrcCopy).
 class TCanvas {
 public:
   TCanvas();
