@@ -105,9 +105,15 @@ bench_stats() {
 }
 
 # bench_verdict <figure> <goal>: "met" where the figure is at most the
-# goal; "MISSED" and a status of 1 where it is over.
+# goal; "MISSED" and a status of 1 where it is over, or is no number at all
+# (nothing measured: "nan", "inf").
 bench_verdict() {
-  if awk -v v="$1" -v g="$2" 'BEGIN { exit !(v <= g) }'; then echo met; else echo MISSED; return 1; fi
+  if awk -v v="$1" -v g="$2" 'BEGIN { exit !(v ~ /^[-+]?[0-9]+(\.[0-9]*)?([eE][-+]?[0-9]+)?$/ && v + 0 <= g + 0) }'; then
+    echo met
+  else
+    echo MISSED
+    return 1
+  fi
 }
 
 # "median (min-max)" of the numbers on standard input, with the format.
