@@ -41,21 +41,6 @@ std::string Shown(const char* name) {
   return std::string(name) + (value ? "=\"" + std::string(value) + "\"" : " not set");
 }
 
-/// Whether every window system of a list ("xcb;wayland", each with its
-/// options after ":") is one that needs a display; an empty list is Qt's
-/// own choice, which is X11 or Wayland.
-bool AllNeedADisplay(std::string_view names) {
-  while (!names.empty()) {
-    const std::size_t end = names.find(';');
-    std::string_view name = names.substr(0, end);
-    name = name.substr(0, name.find(':'));
-    if (!name.empty() && name != "xcb" && name.rfind("wayland", 0) != 0) return false;
-    if (end == std::string_view::npos) break;
-    names.remove_prefix(end + 1);
-  }
-  return true;
-}
-
 /// A Wayland compositor's socket where Qt would look without
 /// WAYLAND_DISPLAY: wayland-0 in the runtime folder.
 bool DefaultWaylandSocket() {
@@ -146,8 +131,18 @@ std::vector<std::string> QtPlatformOrder() {
   return order;
 }
 
+/// Whether every window system Qt will try (each with its options after
+/// ":") is one that needs a display: X11 or Wayland.
+static bool AllNeedADisplay() {
+  for (const std::string& name : QtPlatformOrder()) {
+    const std::string_view base = std::string_view(name).substr(0, name.find(':'));
+    if (!base.empty() && base != "xcb" && base.rfind("wayland", 0) != 0) return false;
+  }
+  return true;
+}
+
 std::string NoDisplayMessage(int argc, char** argv) {
-  if (!AllNeedADisplay(QtPlatformNames())) return {};
+  if (!AllNeedADisplay()) return {};
   if (Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("WAYLAND_SOCKET")) return {};
   if (QtChoosesWayland() && DefaultWaylandSocket()) return {};
   return ProgramName(argc, argv) +
