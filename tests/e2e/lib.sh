@@ -500,14 +500,24 @@ e2e_key() {
 # Alt down with it under newer keymaps (xkb-data 2.48, whose function keys
 # reach their other levels with Alt too).
 e2e_keycode() {
-  timeout 10 xkbcomp -xkb "$DISPLAY" - 2>/dev/null | awk -v sym="$1" '
-    /^ *<[^>]+> *= *[0-9]+;/ { name = $1; gsub(/[<>]/, "", name); code[name] = $3 + 0 }
-    /^ *key <[^>]+>/ { key = $2; gsub(/[<>]/, "", key); seen = 0 }
-    key != "" && !seen && /\[/ {
-      seen = 1; s = $0; sub(/^[^[]*(symbols\[Group1\] *= *)?\[ */, "", s); sub(/[ ,\]].*/, "", s)
-      if (s == sym && (key in code)) { print code[key]; found = 1; exit }
-    }
-    END { exit !found }'
+  local map attempt status
+  # The whole map is read before it is searched: a search that stopped at
+  # the key would leave xkbcomp writing into a closed pipe.
+  for attempt in 1 2 3; do
+    map=$(timeout 10 xkbcomp -xkb "$DISPLAY" - 2>&1)
+    status=$?
+    awk -v sym="$1" '
+      /^ *<[^>]+> *= *[0-9]+;/ { name = $1; gsub(/[<>]/, "", name); code[name] = $3 + 0 }
+      /^ *key <[^>]+>/ { key = $2; gsub(/[<>]/, "", key); seen = 0 }
+      key != "" && !seen && /\[/ {
+        seen = 1; s = $0; sub(/^[^[]*(symbols\[Group1\] *= *)?\[ */, "", s); sub(/[ ,\]].*/, "", s)
+        if (!found && s == sym && (key in code)) { print code[key]; found = 1 }
+      }
+      END { exit !found }' <<<"$map" && return 0
+    e2e_log "no key gives $1 in the keymap xkbcomp read (exit status $status, $(wc -l <<<"$map") lines): $(grep -m 3 -e error -e "$1" <<<"$map" | tr '\n' ' ')"
+    sleep 1
+  done
+  return 1
 }
 
 # e2e_type <window> <text>
