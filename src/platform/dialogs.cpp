@@ -98,9 +98,9 @@ std::string InputBox(const std::string& caption, const std::string& prompt, cons
   }
 
   GiveProgramIcon();
-  // No minimise or maximise button asked for (nor does a message box ask
-  // for one); openbox lets every dialog be minimised all the same, and
-  // draws both buttons, as Qt's own frame does whatever the flags.
+  // No minimise or maximise button asked for, as a message box asks for
+  // none: openbox still lets every dialog be minimised, and Qt's own frame
+  // draws both buttons whatever the flags (docs/PERFORMANCE.md).
   CentredDialog dialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   dialog.setObjectName(QStringLiteral("InputBox"));
   dialog.setWindowTitle(QString::fromStdString(caption));
