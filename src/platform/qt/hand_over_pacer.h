@@ -57,9 +57,10 @@ private:
 /// surface of its own instead, at the pace of that surface's frame calls,
 /// and Qt's window is left to the menu bar and the frame.
 ///
-/// It alone keeps what was drawn and not yet handed over: held for the
-/// next frame, then asked of Qt's next paint (or given to the surface of
-/// our own, which then has it).
+/// It alone keeps what was drawn and is not handed over yet: held for the
+/// next frame, then asked of Qt's next paint. Given to the surface of our
+/// own, it is handed over: what of it waits there for a free buffer is
+/// that surface's.
 class HandOverPacer final : public QObject {
 public:
   /// `image` is the retained image the widget shows.
