@@ -210,6 +210,12 @@ TEST_F(FormSurface, SystemPaintKeepsDrawingWaitingForTheFrame) {
   EXPECT_EQ(canvas().Pixel(29, 29), kPainted);
   EXPECT_EQ(canvas().Pixel(15, 15), kBack);
   EXPECT_EQ(canvas().Pixel(5, 5), kDrawn);
+  // The frame's own paint of the drawing, later, is not an uncovering either.
+  const int painted = platform::RepaintCountersOf(form).paints;
+  ASSERT_TRUE(WaitForShown(painted)) << "the drawing was never handed over";
+  Flush();
+  EXPECT_EQ(Paints(), 1);
+  EXPECT_EQ(canvas().Pixel(20, 20), kPainted);
 }
 
 TEST_F(FormSurface, RestoreAfterMinimisingErasesAndPaintsTheWholeArea) {
