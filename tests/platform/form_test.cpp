@@ -192,6 +192,32 @@ TEST_F(FormSurface, OwnDrawingDoesNotCallOnPaint) {
   EXPECT_EQ(canvas().Pixel(2, 2), kDrawn);
 }
 
+// Drawing still waiting for the window's next frame is the form's own, not
+// something the window system uncovered: a paint of the window system's
+// that comes first erases only around it.
+TEST_F(FormSurface, SystemPaintKeepsDrawingWaitingForTheFrame) {
+  ShowAndSettle();
+  const int shown = platform::RepaintCountersOf(form).paints;
+  FillClient(kDrawn);
+  ASSERT_TRUE(WaitForShown(shown));
+  events.clear();
+  canvas().Brush().SetColor(kPainted);
+  canvas().FillRect(TRect{20, 20, 30, 30});
+  platform::NativeClientWidget(form)->update(QRect(10, 10, 40, 40));
+  Flush();
+  ASSERT_EQ(Paints(), 1) << "no paint for the region";
+  EXPECT_EQ(canvas().Pixel(20, 20), kPainted);
+  EXPECT_EQ(canvas().Pixel(29, 29), kPainted);
+  EXPECT_EQ(canvas().Pixel(15, 15), kBack);
+  EXPECT_EQ(canvas().Pixel(5, 5), kDrawn);
+  // The frame's own paint of the drawing, later, is not an uncovering either.
+  const int painted = platform::RepaintCountersOf(form).paints;
+  ASSERT_TRUE(WaitForShown(painted)) << "the drawing was never handed over";
+  Flush();
+  EXPECT_EQ(Paints(), 1);
+  EXPECT_EQ(canvas().Pixel(20, 20), kPainted);
+}
+
 TEST_F(FormSurface, RestoreAfterMinimisingErasesAndPaintsTheWholeArea) {
   ShowAndSettle();
   const int shown = platform::RepaintCountersOf(form).paints;

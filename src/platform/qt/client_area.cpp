@@ -85,11 +85,10 @@ void ClientArea::paintEvent(QPaintEvent* event) {
     pendingExpose_ = QRegion(rect());
     update();
   }
-  lastAsked_ = QRect();
   const QRegion region = event->region();
   // Our own drawing not yet shown is not uncovered: it is kept.
-  const QRegion exposed = (region - ownDirty_ - pacer_.HeldForOwnSurface()) | (pendingExpose_ & region);
-  ownDirty_ -= region;
+  const QRegion exposed = (region - pacer_.NotHandedOver()) | (pendingExpose_ & region);
+  pacer_.Painting(region);
   pendingExpose_ -= region;
   if (!exposed.isEmpty()) PaintUncovered(exposed);
   QPainter painter(this);
@@ -130,11 +129,7 @@ void ClientArea::resizeEvent(QResizeEvent* event) {
   // Once shown, a resize keeps the overlapping pixels: the window system
   // repaints the whole area after a resize, and only the new part of it
   // counts as uncovered (erased, then painted).
-  if (shown_ && isVisible()) {
-    const QRect kept(QPoint(0, 0), old.boundedTo(event->size()));
-    ownDirty_ |= kept;
-    update(kept);
-  }
+  if (shown_ && isVisible()) pacer_.ShowAtNextPaint(QRect(QPoint(0, 0), old.boundedTo(event->size())));
   if (form_->OnResize) Dispatch([this] { form_->OnResize(form_); });
 }
 
@@ -188,9 +183,8 @@ void ClientArea::RemakeSurface(const QSize& wanted) {
   logical_ = size;
   scale_ = scale;
   SetCanvasScale(canvas_, scale);
-  const QRegion inside(QRect(QPoint(0, 0), size));
-  ownDirty_ &= inside;
-  pendingExpose_ &= inside;
+  pacer_.ImageRemade(size);
+  pendingExpose_ &= QRect(QPoint(0, 0), size);
 }
 
 // The canvas changed a rectangle of the image: it is to be shown.
@@ -201,15 +195,7 @@ void ClientArea::CanvasTouched(const QRect& logical) {
   const QRect r = scale_ == 1 ? logical : logical.adjusted(-1, -1, 1, 1) & QRect(QPoint(0, 0), logical_);
   ++counters_.requests;
   counters_.requestedPixels += std::int64_t{r.width()} * r.height();
-  // Shown on a surface of our own, it never goes through Qt's buffers
-  // (until that surface is taken down, and they are brought up to date).
-  if (pacer_.HoldForOwnSurface(r)) return;
-  // Drawing inside what was last asked for since the paint (a sprite
-  // drawn into the box just wiped for it) is already on its way.
-  if (lastAsked_.contains(r)) return;
-  lastAsked_ = r;
-  ownDirty_ |= r;
-  if (!pacer_.HoldForFrame(r)) update(r);
+  pacer_.Drawn(r);
 }
 
 }  // namespace platform

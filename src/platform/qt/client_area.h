@@ -85,18 +85,13 @@ private:
   qreal scale_ = 1;
   std::optional<QSize> wanted_;  // the size to give the surface when it is next needed
   QColor color_{Qt::black};
-  QRegion ownDirty_;       // asked for by our own drawing
   QRegion pendingExpose_;  // uncovered by the window system, to be erased
-  QRect lastAsked_;        // the last rectangle asked for since the last paint
   bool painting_ = false;
   bool shown_ = false;  // painted at least once
   bool leftPressed_ = false;
   RepaintCounters counters_;
   std::function<bool()> menuKey_;
-  HandOverPacer pacer_{this, &surface_, [this](const QRegion& r) {
-                         ownDirty_ |= r;
-                         update(r);
-                       }};
+  HandOverPacer pacer_{this, &surface_};  // keeps what was drawn and is not yet shown
 };
 
 }  // namespace platform

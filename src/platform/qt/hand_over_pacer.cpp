@@ -21,8 +21,7 @@ int CompositorFrame::HalfMs(int screenMs) const {
   return keptNs_ == 0 ? screenMs / 2 : static_cast<int>((keptNs_ + 1000000) / 2000000);
 }
 
-HandOverPacer::HandOverPacer(QWidget* widget, const QImage* image, std::function<void(const QRegion&)> throughQt)
-    : widget_(widget), image_(image), throughQt_(std::move(throughQt)) {
+HandOverPacer::HandOverPacer(QWidget* widget, const QImage* image) : widget_(widget), image_(image) {
   // A compositor may hold its call back for long (a window it deems
   // hidden) or lose it, and Qt then keeps the request open: the drawing
   // then goes to the window as it would unpaced, until the call comes.
@@ -35,9 +34,34 @@ HandOverPacer::HandOverPacer(QWidget* widget, const QImage* image, std::function
       HandOver();
       return;
     }
-    const QRegion held = std::exchange(held_, QRegion());
-    if (!held.isEmpty()) widget_->update(held);
+    ShowAtNextPaint(std::exchange(held_, QRegion()));
   });
+}
+
+void HandOverPacer::Drawn(const QRect& r) {
+  // Shown on a surface of our own, it never goes through Qt's buffers
+  // (until that surface is taken down, and they are brought up to date).
+  if (own_->Active()) {
+    HoldForOwnSurface(r);
+    return;
+  }
+  // Drawing inside what was last drawn since the paint (a sprite drawn
+  // into the box just wiped for it) is already on its way.
+  if (lastDrawn_.contains(r)) return;
+  lastDrawn_ = r;
+  if (!HoldForFrame(r)) ShowAtNextPaint(r);
+}
+
+void HandOverPacer::ShowAtNextPaint(const QRegion& region) {
+  askedOfQt_ |= region;
+  widget_->update(region);
+}
+
+QRegion HandOverPacer::NotHandedOver() const { return held_ | askedOfQt_; }
+
+void HandOverPacer::Painting(const QRegion& region) {
+  askedOfQt_ -= region;
+  lastDrawn_ = QRect();
 }
 
 void HandOverPacer::Painted(const QRegion& region) {
@@ -46,6 +70,15 @@ void HandOverPacer::Painted(const QRegion& region) {
   if (!ShowOnOwnSurface(region) && was) BackToQtBuffers();
 }
 
+void HandOverPacer::ImageRemade(const QSize& size) {
+  const QRegion inside(QRect(QPoint(0, 0), size));
+  held_ &= inside;
+  askedOfQt_ &= inside;
+}
+
+// Takes a rectangle to show at the next frame; false where the hand-over
+// is not paced (or the window is not made yet), and Qt's next paint is to
+// show it.
 bool HandOverPacer::HoldForFrame(const QRect& r) {
   if (!Paced() || stalled_) return false;
   QWindow* window = widget_->window()->windowHandle();
@@ -65,8 +98,7 @@ bool HandOverPacer::HoldForFrame(const QRect& r) {
   return true;
 }
 
-bool HandOverPacer::HoldForOwnSurface(const QRect& r) {
-  if (!own_->Active()) return false;
+void HandOverPacer::HoldForOwnSurface(const QRect& r) {
   held_ |= r;
   if (stalled_) {
     HandOver();  // unpaced until the frame call comes
@@ -75,10 +107,7 @@ bool HandOverPacer::HoldForOwnSurface(const QRect& r) {
     stall_.start();
     if (own_->WhenReady([this] { FrameCalled(); })) QTimer::singleShot(0, this, [this] { FrameCalled(); });
   }
-  return true;
 }
-
-QRegion HandOverPacer::HeldForOwnSurface() const { return own_->Active() ? held_ : QRegion(); }
 
 // The window's frame request: the rectangles held so far are painted and
 // shown now, as one. The request is taken here: the window's own handling
@@ -115,11 +144,14 @@ void HandOverPacer::HandOver() {
   scheduled_ = false;
   clock_.start();
   const QRegion held = std::exchange(held_, QRegion());
-  if (held.isEmpty() || !widget_->isVisible()) return;
   if (own_->Active()) {
-    if (!ShowOnOwnSurface(held)) BackToQtBuffers();
+    if (!held.isEmpty() && widget_->isVisible() && !ShowOnOwnSurface(held)) BackToQtBuffers();
     return;
   }
+  // Qt's paint shows it; where the widget is hidden now, the paint that
+  // shows the widget again.
+  askedOfQt_ |= held;
+  if (held.isEmpty() || !widget_->isVisible()) return;
   widget_->repaint(held);
 }
 
@@ -139,7 +171,7 @@ void HandOverPacer::BackToQtBuffers() {
   held_ = QRegion();
   requested_ = scheduled_ = stalled_ = false;
   stall_.stop();
-  throughQt_(QRegion(widget_->rect()));
+  ShowAtNextPaint(QRegion(widget_->rect()));
 }
 
 /// The display's frame in whole milliseconds (17 at 60 Hz).

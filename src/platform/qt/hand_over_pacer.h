@@ -2,7 +2,6 @@
 // window system, at the display's pace where it sets one.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include <QElapsedTimer>
@@ -57,33 +56,47 @@ private:
 /// (Qt before 6.8: OwnSurface), the drawing goes to the compositor on a
 /// surface of its own instead, at the pace of that surface's frame calls,
 /// and Qt's window is left to the menu bar and the frame.
+///
+/// It alone keeps what was drawn and is not handed over yet: held for the
+/// next frame, then asked of Qt's next paint. Given to the surface of our
+/// own, it is handed over: what of it waits there for a free buffer is
+/// that surface's.
 class HandOverPacer final : public QObject {
 public:
-  /// `image` is the retained image the widget shows; `throughQt` shows a
-  /// region of it through Qt's own buffers, where the surface of our own
-  /// is taken down and Qt's are behind.
-  HandOverPacer(QWidget* widget, const QImage* image, std::function<void(const QRegion&)> throughQt);
+  /// `image` is the retained image the widget shows.
+  HandOverPacer(QWidget* widget, const QImage* image);
+
+  /// The canvas drew `r`: it is shown at the next frame where the
+  /// hand-over is paced, at Qt's next paint where not.
+  void Drawn(const QRect& r);
+
+  /// `region` is to be shown again as the image has it, at Qt's next
+  /// paint, unpaced (the part of the image a resize keeps).
+  void ShowAtNextPaint(const QRegion& region);
+
+  /// What was drawn and not yet handed over: a paint through Qt of any of
+  /// it shows our own drawing, not something the window system uncovered.
+  QRegion NotHandedOver() const;
+
+  /// Called as the widget paints `region` through Qt, before anything is
+  /// drawn: Qt takes what it was asked for there.
+  void Painting(const QRegion& region);
 
   /// Called after each paint of the widget through Qt: the region goes to
   /// the surface of our own as well, which is made at the first paint
   /// where it is to be used.
   void Painted(const QRegion& region);
 
-  /// Takes a rectangle to show at the next frame; false where the
-  /// hand-over is not paced (or the window is not made yet), and the
-  /// caller shows it itself.
-  bool HoldForFrame(const QRect& r);
-
-  /// Takes a rectangle for the surface of our own; false where it is not up.
-  bool HoldForOwnSurface(const QRect& r);
-
-  /// What was drawn and not yet shown on the surface of our own.
-  QRegion HeldForOwnSurface() const;
+  /// The image was made anew, `size` logical pixels: nothing beyond it
+  /// waits to be shown.
+  void ImageRemade(const QSize& size);
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  bool HoldForFrame(const QRect& r);
+  void HoldForOwnSurface(const QRect& r);
   void FrameCalled();
   void HandOver();
   bool ShowOnOwnSurface(const QRegion& region);
@@ -93,10 +106,11 @@ private:
 
   QWidget* widget_;
   const QImage* image_;
-  std::function<void(const QRegion&)> throughQt_;
   const std::unique_ptr<OwnSurface> own_ = OwnSurface::Make();
   QPointer<QWindow> watched_;
-  QRegion held_;
+  QRegion held_;       // drawn, waiting for the next frame
+  QRegion askedOfQt_;  // asked of Qt's next paint (QWidget::update or repaint)
+  QRect lastDrawn_;    // the last rectangle drawn since Qt's last paint
   bool requested_ = false;
   bool scheduled_ = false;
   bool stalled_ = false;  // a request unanswered for kStallMs: not paced until it is

@@ -415,22 +415,22 @@ bool WaylandSurface::Show(QWindow* window, const QPoint& at, const QImage& image
   window_ = window;
   image_ = &image;
   const Api* a = wl_->api;
-  pending_ |= damage;
+  waitingForBuffer_ |= damage;
   if (image.size() != size_) {
     Resize(image.size());
-    pending_ = QRegion(image.rect());
+    waitingForBuffer_ = QRegion(image.rect());
   }
-  pending_ &= image.rect();
+  waitingForBuffer_ &= image.rect();
   if (at != at_) {
     // Takes effect with the window's next commit, which a move of the
     // client area within the window brings.
     a->marshal(static_cast<wl_proxy*>(subsurface_), kSubsurfaceSetPosition, at.x(), at.y());
     at_ = at;
   }
-  if (pending_.isEmpty()) return true;
+  if (waitingForBuffer_.isEmpty()) return true;
   Buffer* target = FreeBuffer();
   if (!target) return true;  // every buffer is with the compositor: shown as one comes back
-  const QRegion damaged = std::exchange(pending_, QRegion());
+  const QRegion damaged = std::exchange(waitingForBuffer_, QRegion());
   BringUpToDate(target, image, damaged);
   Commit(target, damaged);
   return true;
@@ -483,7 +483,7 @@ void WaylandSurface::Released(std::uintptr_t serial) {
     if (!b || b->serial != serial) continue;
     b->busy = false;
     // Damage that found no free buffer goes now.
-    if (!pending_.isEmpty() && window_ && image_) Show(window_, at_, *image_, QRegion());
+    if (!waitingForBuffer_.isEmpty() && window_ && image_) Show(window_, at_, *image_, QRegion());
     return;
   }
 }
@@ -510,7 +510,7 @@ void WaylandSurface::Drop() {
   a->flush(wl_->display);
   surface_ = subsurface_ = parent_ = nullptr;
   size_ = QSize();
-  pending_ = QRegion();
+  waitingForBuffer_ = QRegion();
   image_ = nullptr;
   if (auto ready = std::exchange(ready_, nullptr)) QMetaObject::invokeMethod(this, std::move(ready), Qt::QueuedConnection);
 }

@@ -79,7 +79,12 @@ private:
   const QImage* image_ = nullptr;  // the image last shown from
   QPoint at_{-1, -1};
   QSize size_;
-  QRegion pending_;  // damage not yet shown: no buffer was free
+  // What Show was given and no buffer has taken yet: every buffer was with
+  // the compositor, or they were made anew at another size. It is this
+  // surface's own: the pacer has handed it over, and it goes out as a
+  // buffer comes back. A buffer's `stale` is another thing: what that
+  // buffer lacks of what went out in the others.
+  QRegion waitingForBuffer_;
   std::unique_ptr<Buffer> buffers_[3];
   std::function<void()> ready_;
   bool failed_ = false;
