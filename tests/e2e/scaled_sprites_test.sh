@@ -100,10 +100,11 @@ convert "$E2E_ASSETS/korabl.bmp" -depth 8 rgb:- | od -An -v -tu1 -w$((78 * 3)) >
 ship_box() { e2e_box_where "$E2E_NOT_SEA" 0 0 $((CLIENT_W - 1)) "$band"; }
 
 # runs_check <left> <top> <right> <bottom>: the rule on the runs, rows and
-# columns, of the capture's box against the picture's; prints the number
-# of lines compared and of faults.
+# columns, of the capture's box against the picture's, and the box the
+# picture's at the scale, within two device pixels each way; prints the
+# number of lines compared and of faults.
 runs_check() {
-  e2e_rows $(($2 + CLIENT_TOP)) $(($4 + CLIENT_TOP)) | awk -v x0="$1" -v x1="$3" -v pic="$picture" '
+  e2e_rows $(($2 + CLIENT_TOP)) $(($4 + CLIENT_TOP)) | awk -v x0="$1" -v x1="$3" -v pic="$picture" -v s="$scale" '
     function load(line, grid, y, from, to,   f, x, n) {
       n = split(line, f, " ")
       for (x = from; x < to; x++) grid[y, x - from] = f[3 * x + 1] "," f[3 * x + 2] "," f[3 * x + 3]
@@ -159,6 +160,8 @@ runs_check() {
     { load($0, C, NR - 1, x0, x1) }
     END {
       cw = x1 - x0; ch = NR; compared = 0; bad = 0
+      if (cw < qw * s - 2 || cw > qw * s + 2 || ch < qh * s - 2 || ch > qh * s + 2) {
+        print "box", cw, "x", ch, "for the picture of", qw, "x", qh, "at", s > "/dev/stderr"; bad++ }
       for (by = 0; by <= 1; by++) {
         delete A; delete B
         na = lines(C, cw, ch, by, A); nb = lines(Q, qw, qh, by, B)
