@@ -173,10 +173,10 @@ runs_check() {
 }
 
 # Captures until the ship has been seen whole at three places.
-seen=0
+seen=0 box="no capture"
 declare -A looks=()
 for _ in $(seq 1 150); do
-  snap || continue
+  snap || { box="no capture"; continue; }
   box=$(ship_box)
   [ "$box" != none ] || continue
   read -r l t r b _ <<<"$box"
@@ -194,5 +194,5 @@ for _ in $(seq 1 150); do
   [ "$seen" -ge 3 ] && break
   sleep 0.3
 done
-e2e_check "the ship was seen whole three times" [ "$seen" -ge 3 ]
+e2e_check "the ship was seen whole three times (the last box in its band: $box)" [ "$seen" -ge 3 ]
 e2e_check "the ship looked the same each time (${#looks[@]} looks)" [ "${#looks[@]}" -eq 1 ]
