@@ -12,7 +12,9 @@
 # - the colours in the launcher's box (sea and olive only where the play
 #   area reaches the screen pixel for pixel).
 # The output is 1920 x 1080 pixels: at a scale of 2 the window does not fit
-# it and is shrunk.
+# it and is shrunk. Then, where mutter is installed, under mutter at each
+# scale: the scale it asks, the buffer scale, viewport destination and
+# buffer sizes the game sends (measure_mutter).
 #
 #   bench/scaled_wayland.sh build/bench [game]      (not part of make bench)
 # shellcheck source=bench/lib.sh
@@ -76,4 +78,50 @@ measure() {
     +repage -format '%k' info:) colours in the launcher's box"
 }
 
+# measure_mutter <scale>: the game under mutter headless with its
+# fractional scaling on (the scale-monitor-framebuffer experimental
+# feature, from a settings keyfile of its own), its virtual monitor of
+# 1280 x 800 logical pixels set to the scale for this run through
+# DisplayConfig. Mutter alone offers no capture of its screen: the game's
+# side of the protocol tells how it is drawn, the scale mutter asks of it
+# (in 120ths), the sizes of the buffers it attaches and the logical size
+# they are shown at.
+measure_mutter() {
+  local scale=$1 run size pid bus state serial connector mode applied log=$BENCH_TMP/mutter-game.log
+  size=$(awk -v s="$scale" 'BEGIN { printf "%dx%d", 1280 * s, 800 * s }')
+  run=$(mktemp -d /tmp/torpedo-bench-ms.XXXXXX) && chmod 700 "$run"
+  BENCH_DIRS+=("$run")
+  mkdir -p "$run/config/glib-2.0/settings"
+  printf '%s\n' '[org/gnome/mutter]' "experimental-features=['scale-monitor-framebuffer']" >"$run/config/glib-2.0/settings/keyfile"
+  # shellcheck disable=SC2016
+  env XDG_RUNTIME_DIR="$run" XDG_CONFIG_HOME="$run/config" GSETTINGS_BACKEND=keyfile LIBGL_ALWAYS_SOFTWARE=1 \
+    dbus-run-session -- sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >"$1/bus"; echo $$ >"$1/pid"; shift; exec "$@"' sh "$run" \
+    mutter --headless --wayland --no-x11 --virtual-monitor "$size" --wayland-display=wayland-bench >/dev/null 2>&1 &
+  BENCH_LATE+=($!)
+  bench_wait_for "[ -s '$run/pid' ] && [ -S '$run/wayland-bench' ]" 15 || { echo "scaled_wayland: mutter did not start" >&2; return 1; }
+  pid=$(cat "$run/pid") bus=$(cat "$run/bus")
+  display_config() {
+    DBUS_SESSION_BUS_ADDRESS=$bus timeout 10 gdbus call --session --dest org.gnome.Mutter.DisplayConfig \
+      --object-path /org/gnome/Mutter/DisplayConfig --method "org.gnome.Mutter.DisplayConfig.$1" "${@:2}"
+  }
+  state=$(display_config GetCurrentState)
+  serial=$(grep -o -m 1 '^(uint32 [0-9]*' <<<"$state" | cut -d' ' -f2)
+  connector=$(grep -o -m 1 "^(uint32 [0-9]*, \[(('[^']*'" <<<"$state" | grep -o "'[^']*'")
+  mode=$(grep -o -m 1 "'[0-9]*x[0-9]*@[0-9.]*'" <<<"$state")
+  display_config ApplyMonitorsConfig "$serial" 1 "[(0, 0, $scale, 0, true, [($connector, $mode, @a{sv} {})])]" '@a{sv} {}' >/dev/null ||
+    { echo "scaled_wayland: mutter took no scale of $scale on its $size monitor" >&2; kill "$pid"; return 1; }
+  applied=$(display_config GetCurrentState | grep -o -m 1 '\[(0, 0, [0-9.]*' | cut -d' ' -f3)
+  (cd "$BENCH_ASSETS" && exec env -u DISPLAY XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY=wayland-bench QT_QPA_PLATFORM=wayland \
+    WAYLAND_DEBUG=client timeout 5 "$game") >/dev/null 2>"$log"
+  kill "$pid" 2>/dev/null
+  # last <pattern>: the last match in the game's log, or "none".
+  last() { grep -o "$1" "$log" | tail -n 1 | grep . || echo none; }
+  echo "scale $scale under $(mutter --version | head -n 1) (monitor at $applied):" \
+    "$(last 'preferred_scale([0-9]*)'), $(last 'set_buffer_scale([0-9]*)'), $(last 'set_destination([0-9, ]*)')," \
+    "buffers of $(grep -o 'create_buffer([^)]*)' "$log" | cut -d, -f3,4 | tr -d ' ' | tr , x | sort -u | paste -sd' ')"
+}
+
 for scale in ${BENCH_SCALES:-1 1.5}; do measure "$scale"; done
+if command -v mutter >/dev/null && command -v dbus-run-session >/dev/null && command -v gdbus >/dev/null; then
+  for scale in ${BENCH_SCALES:-1 1.5}; do measure_mutter "$scale"; done
+fi

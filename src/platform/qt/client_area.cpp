@@ -96,7 +96,12 @@ void ClientArea::paintEvent(QPaintEvent* event) {
   // The image is in the window's device pixels: copied one to one.
   if (scale_ != 1) painter.setWorldTransform(QTransform::fromScale(1 / scale_, 1 / scale_));
   for (const QRect& r : region) {
-    const QRect device = DeviceRect(r, scale_, surface_.size()) & surface_.rect();
+    // Scaled, Qt rounds the region to device pixels its own way, and a
+    // device pixel it takes as painted but not copied keeps whatever its
+    // buffer held: a logical pixel more all round copies every one of them
+    // (the image holds them all, and Qt clips to its region).
+    const QRect wide = scale_ == 1 ? r : r.adjusted(-1, -1, 1, 1);
+    const QRect device = DeviceRect(wide, scale_, surface_.size()) & surface_.rect();
     painter.drawImage(device.topLeft(), surface_, device);
     counters_.paintedPixels += std::int64_t{r.width()} * r.height();
   }
