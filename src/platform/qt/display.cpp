@@ -112,10 +112,8 @@ Answer AskTheXServer(int seconds) {
 
 }  // namespace
 
-std::string QtPlatformNames() { return Set("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : ""; }
-
 std::vector<std::string> QtPlatformOrder() {
-  std::string names = QtPlatformNames();
+  std::string names = Set("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
   if (names.empty()) {
     const char* session = std::getenv("XDG_SESSION_TYPE");
     const bool wayland = Set("WAYLAND_DISPLAY") || (session && std::strcmp(session, "wayland") == 0);

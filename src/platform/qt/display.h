@@ -9,16 +9,11 @@
 
 namespace platform {
 
-/// The window systems Qt is asked for in this environment: QT_QPA_PLATFORM;
-/// empty where Qt makes its own choice. (Qt's own command-line options are
-/// not passed on to it: the application object gives it the program's name
-/// only.)
-std::string QtPlatformNames();
-
 /// The window systems Qt tries, in its order: QT_QPA_PLATFORM's list
 /// ("wayland;xcb", each with its options after ":"), else Qt's own choice:
 /// Wayland first wherever WAYLAND_DISPLAY is set or the session is a
-/// Wayland one, then X11.
+/// Wayland one, then X11. (Qt's own command-line options are not passed
+/// on to it: the application object gives it the program's name only.)
 std::vector<std::string> QtPlatformOrder();
 
 /// The line to print when Qt, started with these arguments in this
